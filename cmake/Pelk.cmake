@@ -1,0 +1,24 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+# pelk_module(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A shared library: one copy of each process-wide object however many libraries link it.
+function(pelk_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} SHARED ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS} PRIVATE ${M_PRIVATE_LIBS})
+endfunction()
+
+# pelk_test(NAME LABEL area SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+# One GoogleTest program whose cases CTest lists one by one under the area's label.
+function(pelk_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    PELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(env "MARLOWEN_TEST=1" ${T_ENVIRONMENT})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "${env}")
+endfunction()
