@@ -1,13 +1,9 @@
 #pragma once
 // Declarations of platform/net (ns), for headers that only name its types.
 
-#include <cstdint>
-#include <vector>
+#include "platform/foundation/Forward.h" // ns::Bytes
 
 namespace ns {
-
-// Raw bytes: request and response bodies (the same alias as platform/foundation's).
-using Bytes = std::vector<std::uint8_t>;
 
 class HTTPURLResponse;
 class URL;
