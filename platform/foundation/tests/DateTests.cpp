@@ -1,0 +1,144 @@
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <cstdlib>
+
+using namespace ns;
+
+namespace {
+// 4 March 2021 05:06:07 UTC.
+constexpr double kMoment = 1614834367;
+
+DateFormatter serverFormatter(const char* zone = "UTC")
+{
+    DateFormatter formatter;
+    formatter.setDateFormat("yyyy-MM-dd HH:mm:ss");
+    formatter.setTimeZone(zone);
+    return formatter;
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = getenv(name))
+            m_old = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+}
+
+TEST(DateFormatter, StrictFixedPatternParsing)
+{
+    struct Case {
+        std::optional<std::string> text;
+        std::optional<double> seconds;
+    } cases[] = {
+        {"2021-03-04 05:06:07", kMoment},
+        {"2021-03-04T05:06:07", std::nullopt},
+        {"2021-03-04 05:06:07Z", std::nullopt},
+        {" 2021-03-04 05:06:07", std::nullopt},
+        {"2021-3-04 05:06:07", std::nullopt},
+        {"2021-03-04 05:06", std::nullopt},
+        {"2021-13-04 05:06:07", std::nullopt},
+        {"2021-02-30 05:06:07", std::nullopt},
+        {"2021-03-04 24:00:00", std::nullopt},
+        {"2020-02-29 00:00:00", 1582934400},
+        {"1970-01-01 00:00:00", 0},
+        {"", std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    auto formatter = serverFormatter();
+    for (const auto& c : cases) {
+        auto date = formatter.dateFromString(c.text);
+        ASSERT_EQ(date.has_value(), c.seconds.has_value()) << c.text.value_or("<none>");
+        if (date) {
+            EXPECT_EQ(date->timeIntervalSince1970(), *c.seconds) << *c.text;
+        }
+    }
+}
+
+TEST(DateFormatter, TheZoneOfTheFormatterNotTheLocalOneDecides)
+{
+    ScopedEnv tz("TZ", "America/New_York");
+    EXPECT_EQ(serverFormatter("UTC").dateFromString("2021-03-04 05:06:07")->timeIntervalSince1970(), kMoment);
+    EXPECT_EQ(serverFormatter("Asia/Tokyo").dateFromString("2021-03-04 14:06:07")->timeIntervalSince1970(),
+              kMoment);
+    EXPECT_EQ(serverFormatter("UTC").stringFromDate(Date(kMoment)), "2021-03-04 05:06:07");
+    EXPECT_EQ(serverFormatter("Asia/Tokyo").stringFromDate(Date(kMoment)), "2021-03-04 14:06:07");
+}
+
+TEST(DateFormatter, ShortStylesUseTheLocalZone)
+{
+    ScopedEnv lc("LC_ALL", "C");
+    DateFormatter formatter;
+    formatter.setDateStyle(DateFormatter::Style::Short);
+    formatter.setTimeStyle(DateFormatter::Style::Short);
+    {
+        ScopedEnv tz("TZ", "UTC");
+        EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "03/04/21, 05:06");
+    }
+    {
+        ScopedEnv tz("TZ", "Asia/Tokyo");
+        EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "03/04/21, 14:06");
+    }
+    formatter.setTimeStyle(DateFormatter::Style::None);
+    ScopedEnv tz("TZ", "UTC");
+    EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "03/04/21");
+}
+
+// The user's locale decides the short forms. Locales are compiled into a folder of the test's
+// own (LOCPATH), so the test needs no system-wide locale set-up.
+TEST(DateFormatter, ShortStylesFollowTheUsersLocale)
+{
+    char* folder = g_dir_make_tmp("locales-XXXXXX", nullptr);
+    ASSERT_TRUE(folder);
+    std::string command = std::string("localedef -i en_US -f UTF-8 ") + folder + "/en_US.UTF-8 && "
+        + "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8";
+    int status = 0;
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
+                            nullptr, nullptr, nullptr, &status, nullptr);
+    if (!ran || status != 0)
+        GTEST_SKIP() << "localedef cannot build en_US and de_DE here";
+    ScopedEnv path("LOCPATH", folder);
+    ScopedEnv tz("TZ", "UTC");
+    DateFormatter formatter;
+    formatter.setDateStyle(DateFormatter::Style::Short);
+    formatter.setTimeStyle(DateFormatter::Style::Short);
+    {
+        ScopedEnv lc("LC_ALL", "en_US.UTF-8");
+        EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "03/04/21, 5:06 AM");
+        EXPECT_EQ(formatter.stringFromDate(Date(kMoment + 12 * 3600)), "03/04/21, 5:06 PM");
+    }
+    {
+        ScopedEnv lc("LC_ALL", "de_DE.UTF-8");
+        EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "04.03.21, 05:06");
+    }
+    g_spawn_command_line_sync((std::string("rm -rf ") + folder).c_str(), nullptr, nullptr, nullptr, nullptr);
+    g_free(folder);
+}
+
+TEST(Date, IntervalsFollowTheInjectedClock)
+{
+    Clock::setForTesting([] { return kMoment + 90; });
+    EXPECT_DOUBLE_EQ(Date(kMoment).timeIntervalSinceNow(), -90);
+    EXPECT_DOUBLE_EQ(Date::now().timeIntervalSinceDate(Date(kMoment)), 90);
+    Clock::reset();
+}

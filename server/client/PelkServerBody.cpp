@@ -1,0 +1,86 @@
+#include "server/client/PelkServerBody.h"
+
+#include "platform/foundation/Log.h"
+#include "server/client/NSDjangoStringEncoder.h"
+
+namespace {
+
+void append(PelkServerData& body, const std::string& text)
+{
+    body.insert(body.end(), text.begin(), text.end());
+}
+
+void appendPart(PelkServerData& body, const std::string& disposition, const std::uint8_t* content,
+                size_t size)
+{
+    const std::string boundary = PelkServerBody::boundary;
+    append(body, "\r\n--" + boundary + "\r\n");
+    append(body, disposition);
+    append(body, "Content-Type:application/octet-stream\r\n");
+    append(body, "Content-Transfer-Encoding: binary\r\n\r\n");
+    body.insert(body.end(), content, content + size);
+    append(body, "\r\n--" + boundary + "--\r\n");
+}
+
+void appendDataPart(PelkServerData& body, const std::string& name, const std::string& fileName,
+                    const PelkServerData& data)
+{
+    appendPart(body,
+               "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName
+                   + "\"\r\n",
+               data.data(), data.size());
+}
+
+void appendTextPart(PelkServerData& body, const std::string& name, const std::string& text)
+{
+    appendPart(body, "Content-Disposition: form-data; name=\"" + name + "\";\r\n",
+               reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+} // namespace
+
+std::string PelkServerBody::form(const PelkServerFields& fields)
+{
+    std::string body;
+    for (const auto& [key, value] : fields) {
+        if (!body.empty())
+            body += '&';
+        body += key + "=" + NSDjangoStringEncoder::formEncoder(value);
+    }
+    return body;
+}
+
+std::string PelkServerBody::multipartContentType()
+{
+    return std::string("multipart/form-data; boundary=") + boundary;
+}
+
+std::optional<PelkServerData> PelkServerBody::multipart(const PelkServerParts& parts)
+{
+    PelkServerData body;
+    for (const auto& [key, value] : parts) {
+        if (const auto* data = std::get_if<PelkServerData>(&value)) {
+            // A full stop anywhere but first will do; the name still ends at the first one.
+            if (key.find('.', 1) == std::string::npos) {
+                ns::logLine("NSData class must set an name.type as key, abc.jpg, bcd.mp4 etc.");
+                return std::nullopt;
+            }
+            appendDataPart(body, key.substr(0, key.find('.')), key, *data);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            appendTextPart(body, key, *text);
+        } else if (const auto& json = std::get<nlohmann::json>(value); json.is_string()) {
+            appendTextPart(body, key, json.get_ref<const std::string&>());
+        } else {
+            ns::logLine("Need Debug for other type.");
+        }
+    }
+    return body;
+}
+
+PelkServerData PelkServerBody::dataPart(const PelkServerData& data, const std::string& fileName,
+                                        const std::string& dataKey)
+{
+    PelkServerData body;
+    appendDataPart(body, dataKey, fileName, data);
+    return body;
+}
