@@ -22,15 +22,15 @@ namespace {
 constexpr const char* defaultVerifyKey = "Qz7m";
 constexpr const char* frameworkIdentifier = "com.velmora.PelkServer";
 
-// Handlers never run on the caller's stack nor on the session's worker.
-void reply(const PelkServerReplyHandler& handler, std::optional<std::string> result,
+// Handlers never run on the caller's stack nor on the session's worker. The handler moves to
+// the main queue whole, so whatever it holds is also released there, never on the worker.
+void reply(PelkServerReplyHandler handler, std::optional<std::string> result,
            std::optional<std::string> error)
 {
     if (!handler)
         return;
-    ns::dispatchMain([handler, result = std::move(result), error = std::move(error)] {
-        handler(result, error);
-    });
+    ns::dispatchMain([handler = std::move(handler), result = std::move(result),
+                      error = std::move(error)] { handler(result, error); });
 }
 
 // The address for the log, with the value of any "password" query parameter left out.
@@ -77,12 +77,12 @@ ns::DataTaskCompletion postCompletion(PelkServerReplyHandler handler)
 {
     return [handler = std::move(handler)](std::optional<ns::Bytes> data,
                                           std::optional<ns::HTTPURLResponse> response,
-                                          std::optional<ns::URLError>) {
+                                          std::optional<ns::URLError>) mutable {
         const int status = statusOf(response);
         if (status == 200)
-            reply(handler, data ? ns::stringFromUTF8(*data) : std::string(), std::nullopt);
+            reply(std::move(handler), data ? ns::stringFromUTF8(*data) : std::string(), std::nullopt);
         else
-            reply(handler, failureBody(data), std::to_string(status));
+            reply(std::move(handler), failureBody(data), std::to_string(status));
     };
 }
 
@@ -141,7 +141,7 @@ void PelkServer::request(const std::string& path, PelkServerReplyHandler handler
     const auto url = address ? ns::URL::parse(*address) : std::nullopt;
     if (!url) {
         ns::logLine("request failed.");
-        reply(handler, std::nullopt, "0");
+        reply(std::move(handler), std::nullopt, "0");
         return;
     }
     ns::URLRequest request(*url, ns::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
@@ -150,14 +150,14 @@ void PelkServer::request(const std::string& path, PelkServerReplyHandler handler
     auto task = ns::URLSession::shared().dataTask(std::move(request),
         [handler = std::move(handler)](std::optional<ns::Bytes> data,
                                        std::optional<ns::HTTPURLResponse> response,
-                                       std::optional<ns::URLError>) {
+                                       std::optional<ns::URLError>) mutable {
             const int status = statusOf(response);
             if (status != 200) {
                 ns::logLine("request failed.");
-                reply(handler, std::nullopt, std::to_string(status));
+                reply(std::move(handler), std::nullopt, std::to_string(status));
                 return;
             }
-            reply(handler, data ? ns::stringFromUTF8(*data) : std::string(), std::nullopt);
+            reply(std::move(handler), data ? ns::stringFromUTF8(*data) : std::string(), std::nullopt);
         });
     ns::logLine(addressForLog(url->absoluteString()));
     task->resume();
@@ -169,7 +169,7 @@ void PelkServer::postURL(const std::string& path, const PelkServerFields& fields
     const auto address = buildURL(path);
     const auto url = address ? ns::URL::parse(*address) : std::nullopt;
     if (!url) {
-        reply(handler, std::nullopt, "0");
+        reply(std::move(handler), std::nullopt, "0");
         return;
     }
     ns::URLRequest request(*url);
@@ -204,7 +204,7 @@ std::shared_ptr<ns::URLSessionDataTask> PelkServer::upload(const std::string& pa
     const auto address = buildURL(path);
     const auto url = address ? ns::URL::parse(*address) : std::nullopt;
     if (!url) {
-        reply(handler, std::nullopt, "0");
+        reply(std::move(handler), std::nullopt, "0");
         return nullptr;
     }
     // No verification and no User-Agent: the content type is the upload's only header.
@@ -216,17 +216,19 @@ std::shared_ptr<ns::URLSessionDataTask> PelkServer::upload(const std::string& pa
     task->resume();
     // Progress is sampled, not pushed; the sampler ends with the transfer, without a last report.
     std::weak_ptr<ns::URLSessionDataTask> watched = task;
-    ns::detachThread([watched, progress = std::move(progress)] {
+    ns::detachThread([watched, progress = std::move(progress)]() mutable {
         for (;;) {
             double fraction = 0;
             if (auto running = watched.lock(); running && running->state() == ns::URLSessionTaskState::Running)
                 fraction = running->fractionCompleted();
             else
-                return;
+                break;
             if (progress)
                 ns::dispatchMain([progress, fraction] { progress(fraction); });
             ns::sleepFor(0.1);
         }
+        // The handler's last hold goes back to the main thread with it.
+        ns::dispatchMain([progress = std::move(progress)] {});
     });
     return task;
 }

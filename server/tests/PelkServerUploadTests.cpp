@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 const std::string open = "\r\n--TolmevardPostRequest\r\n";
@@ -164,6 +166,33 @@ TEST_F(PelkServerUploads, ProgressArrivesOnTheMainQueueEveryTenthOfASecond)
     ns::RunLoop::main().runFor(0.25);
     EXPECT_EQ(reports.size(), settled) << "no reports once the task has ended";
     EXPECT_FALSE(m_raw.received().at(0).has("PELKSERVERVERIFY"));
+}
+
+// Handlers may hold screens; their last reference must not drop on a worker thread.
+TEST_F(PelkServerUploads, HandlersAreReleasedOnTheMainThread)
+{
+    struct Probe {
+        std::shared_ptr<std::atomic<int>> offMain;
+        ~Probe()
+        {
+            if (!ns::isMainThread())
+                ++*offMain;
+        }
+    };
+    auto offMain = std::make_shared<std::atomic<int>>(0);
+    std::weak_ptr<Probe> replyProbe, progressProbe;
+    bool replied = false;
+    {
+        auto forReply = std::make_shared<Probe>(Probe {offMain});
+        auto forProgress = std::make_shared<Probe>(Probe {offMain});
+        replyProbe = forReply;
+        progressProbe = forProgress;
+        m_client.postManyDataURL("slow", {{"text", std::string("x")}},
+            [forReply, &replied](auto, auto) { replied = true; }, [forProgress](double) {});
+    }
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return replied && replyProbe.expired() && progressProbe.expired(); }, 5));
+    EXPECT_EQ(offMain->load(), 0);
 }
 
 } // namespace
