@@ -55,3 +55,4 @@ def too_large(request):
         return replies.error("The upload is larger than %d bytes." % settings.PELK_MAX_UPLOAD_BYTES,
                              status=413)
     return None
+

@@ -77,8 +77,9 @@ SESSION_COOKIE_AGE = 30 * 24 * 3600
 SESSION_EXPIRE_AT_BROWSER_CLOSE = False
 SESSION_COOKIE_HTTPONLY = True
 
-# Bodies are limited by PELK_MAX_UPLOAD_BYTES in the views, with a readable reply.
-DATA_UPLOAD_MAX_MEMORY_SIZE = None
+# Upload bodies are limited by PELK_MAX_UPLOAD_BYTES in their views; form bodies (and the
+# text fields of uploads) here. Both give a readable 413.
+DATA_UPLOAD_MAX_MEMORY_SIZE = 4 * 1024 * 1024
 FILE_UPLOAD_MAX_MEMORY_SIZE = 4 * 1024 * 1024
 FILE_UPLOAD_TEMP_DIR = None
 

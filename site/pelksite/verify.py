@@ -61,11 +61,11 @@ def candidates(request):
 
 
 def verified(request, given):
-    given = given.strip().upper()
+    given = given.strip().upper().encode("utf-8", "replace")
     ok = False
     for text in candidates(request):
         try:
-            ok |= hmac.compare_digest(digest(text), given)
+            ok |= hmac.compare_digest(digest(text).encode("ascii"), given)
         except UnicodeEncodeError:
             continue
     return ok

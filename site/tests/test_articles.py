@@ -168,6 +168,13 @@ class SaveTests(SiteTestCase):
         self.assertEqual(Article.objects.get(id=article.id).title, "Bob's")
         self.assertEqual(Article.objects.count(), 1)
 
+    @override_settings(DATA_UPLOAD_MAX_MEMORY_SIZE=1000)
+    def test_oversized_form_is_413(self):
+        self.sign_in()
+        reply = self.post_form(self.path, "title=x&text=" + "y" * 2000)
+        self.assertIn("too large", self.json(reply, status=413)["error"])
+        self.assertEqual(Article.objects.count(), 0)
+
     def test_remove_only_by_the_author(self):
         mine, theirs = self.article(), self.article(author=self.bob)
         self.assertEqual(self.json(self.get("/article/remove?id=%d" % mine.id))["error"], "not login")

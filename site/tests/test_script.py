@@ -1,6 +1,7 @@
 """The start script end to end: a fresh seeded site on a free port, spoken to over real
 sockets the way the client speaks (raw targets, cookie, multipart bytes, conditional GET)."""
 import hashlib
+import threading
 import http.cookiejar
 import json
 import os
@@ -16,6 +17,7 @@ from tests.helpers import BOUNDARY, multipart, small_png
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(TOP, "scripts", "site.sh")
 KEY = "Qz7m"
+UPLOAD_LIMIT = 1 << 20
 
 
 def digest(path):
@@ -26,7 +28,8 @@ class StartScriptTests(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.data = tempfile.mkdtemp(prefix="pelk-site-run-")
-        env = dict(os.environ, PELK_VERIFY_KEY=KEY, PELK_DEMO_PASSWORD="demo-test-pw")
+        env = dict(os.environ, PELK_VERIFY_KEY=KEY, PELK_DEMO_PASSWORD="demo-test-pw",
+                   PELK_MAX_UPLOAD_BYTES=str(UPLOAD_LIMIT))
         env.pop("DJANGO_SETTINGS_MODULE", None)
         env.pop("PELK_SITE_DATA", None)
         cls.env = env
@@ -86,6 +89,49 @@ class StartScriptTests(unittest.TestCase):
         self.assertEqual(json.loads(self.send(token)[2])["result"]["accountID"], alice["accountID"])
         devices = json.loads(self.send("pelk/iam")[2])["devices"]
         self.assertEqual([d["name"] for d in devices], ["My Mac"])
+
+    def sign_in(self, opener):
+        self.opener = opener
+        status, _, body = self.send("pelk/load?user=carol%40example.com&password=demo-test-pw"
+                                    "&create=false")
+        self.assertEqual(status, 200, body)
+
+    def test_a_save_sends_its_requests_all_at_once(self):
+        jar = http.cookiejar.CookieJar()
+        self.sign_in(urllib.request.build_opener(urllib.request.HTTPCookieProcessor(jar)))
+        status, _, body = self.send("/article/update_article_json.html",
+                                    data=b"title=Many&text=at%20once")
+        article = json.loads(body)["id"]
+        multipart_type = {"Content-Type": "multipart/form-data; boundary=" + BOUNDARY}
+        jobs = [("article/image_update?article_id=%d&value=%d" % (article, n), False,
+                 multipart([("image", small_png(4 + n), "image.jpg"), ("text", "n%d" % n)]),
+                 multipart_type) for n in range(6)]
+        jobs += [("/article/update_article_json.html?id=%d" % article, True,
+                  b"title=Many%20again&text=x", {})] * 3
+        results = []
+
+        def run(job):
+            path, sign, data, headers = job
+            results.append(self.send(path, sign=sign, data=data, headers=headers)[0])
+        threads = [threading.Thread(target=run, args=(job,)) for job in jobs]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(60)
+        self.assertEqual(results, [200] * len(jobs))
+        full = json.loads(self.send("/article/article_%d_json.html" % article)[2])
+        self.assertEqual(sorted(i["text"] for i in full["images"]), ["n%d" % n for n in range(6)])
+        self.assertEqual(full["title"], "Many again")
+
+    def test_an_oversized_upload_gets_a_readable_413(self):
+        jar = http.cookiejar.CookieJar()
+        self.sign_in(urllib.request.build_opener(urllib.request.HTTPCookieProcessor(jar)))
+        body = multipart([("file", b"z" * (UPLOAD_LIMIT * 3), "file.dat"), ("filename", "big")])
+        status, _, reply = self.send("article/file_update?article_id=1&value=0", sign=False,
+                                     data=body, headers={
+                                         "Content-Type": "multipart/form-data; boundary=" + BOUNDARY})
+        self.assertEqual(status, 413)
+        self.assertIn("larger", json.loads(reply)["error"])
 
     def test_the_log_never_shows_a_password(self):
         self.send("pelk/load?user=bob%40example.com&password=demo-test-pw&create=false")

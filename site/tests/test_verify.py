@@ -64,3 +64,22 @@ class HeaderTests(SiteTestCase):
         self.sign_in()
         self.assertEqual(self.post_multipart("pelk/updateface", []).status_code, 200)
         self.assertEqual(self.client.get("/static/PrivacyPolicy.pdf").status_code, 200)
+
+
+class MalformedInputTests(SiteTestCase):
+    def test_odd_requests_answer_json(self):
+        cases = [("/article/articles_json.html?topic=%FF%FE", {}, 200),
+                 ("/pelk/userface?id=%00", {}, 400),
+                 ("/article/article_%FF_json.html", {}, 404),
+                 ("/pelk/load?user=%FF&password=%FF&create=false", {}, 200),
+                 ("/pelk/iam", {"HTTP_PELKSERVERVERIFY": "\u00e9"}, 403),
+                 ("/nothing/here", {}, 404)]
+        for path, headers, status in cases:
+            with self.subTest(path=path, headers=headers):
+                reply = self.client.get(path, **headers)
+                self.assertEqual(reply.status_code, status)
+                self.assertTrue(reply["Content-Type"].startswith("application/json"))
+
+    def test_wrong_method_is_405_json(self):
+        reply = self.client.post("/pelk/iam")
+        self.assertIn("not allowed", self.json(reply, status=405)["error"])
