@@ -23,6 +23,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 case $port in ''|*[!0-9]*) echo "site: --port needs a number" >&2; exit 2 ;; esac
+if ! "$python" -c "import django" 2>/dev/null; then
+  echo "site: $python has no Django; scripts/install.sh installs python3-django" >&2; exit 1
+fi
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
 pidfile=$data/site.pid

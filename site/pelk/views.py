@@ -22,6 +22,11 @@ User = get_user_model()
 MIN_PASSWORD = 6
 
 
+def site_name(text):
+    """Site accounts are named by their e-mail address, whatever its letter case."""
+    return text.lower() if is_email(text) else text
+
+
 def md5_hex(text):
     return hashlib.md5(text.encode("utf-8")).hexdigest().upper()
 
@@ -67,7 +72,7 @@ def load(request):
     if not name or not password or create not in ("true", "false"):
         return replies.error("The sign-in request needs user, password and create.")
     if create == "false":
-        user = authenticate(request, username=name, password=password)
+        user = authenticate(request, username=site_name(name), password=password)
         if user is None:
             return replies.error("Wrong e-mail address or password.")
         return _sign_in(request, user)
@@ -77,6 +82,7 @@ def load(request):
         return _apple(request, name, params)
     if params.get("email") != name or not is_email(name):
         return replies.error("Please sign up with a valid e-mail address.")
+    name = site_name(name)
     if len(password) < MIN_PASSWORD:
         return replies.error("The password needs at least %d characters." % MIN_PASSWORD)
     if User.objects.filter(username=name).exists():
@@ -90,7 +96,7 @@ def load(request):
 
 @require_GET
 def json_reset_password(request):
-    email = request.GET.get("email", "")
+    email = site_name(request.GET.get("email", ""))
     if not is_email(email):
         return replies.error("Please enter a valid e-mail address.")
     user = User.objects.filter(username=email, profile__kind=Profile.SITE).first()
@@ -107,14 +113,14 @@ def json_reset_password(request):
 @require_GET
 def is_available_username(request):
     from django.http import HttpResponse
-    name = request.GET.get("username", "")
+    name = site_name(request.GET.get("username", ""))
     free = bool(name) and len(name) <= 150 and not User.objects.filter(username=name).exists()
     return HttpResponse(b"YES" if free else b"NO", content_type="text/plain; charset=utf-8")
 
 
 @require_GET
 def register(request):
-    name, password = request.GET.get("username", ""), request.GET.get("password", "")
+    name, password = site_name(request.GET.get("username", "")), request.GET.get("password", "")
     if not is_email(name) or len(name) > 150:
         return replies.error("The user name must be an e-mail address.")
     if len(password) < MIN_PASSWORD:

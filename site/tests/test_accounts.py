@@ -74,6 +74,13 @@ class SignInTests(SiteTestCase):
         again = self.load("user=new%40example.com&password=p%2Bss%3Dw%2Frd&create=false")
         self.assertEqual(again["accountID"], reply["accountID"])
 
+    def test_site_names_ignore_letter_case(self):
+        reply = self.load("user=ALICE%40Example.com&password=secret-pw&create=false")
+        self.assertEqual(reply["accountID"], self.alice.id)
+        taken = self.load("user=Bob%40example.com&password=secret-pw&email=Bob%40example.com&"
+                          "create=true")
+        self.assertIn("already registered", taken["error"])
+
     def test_apple_sign_in_creates_then_finds_the_account(self):
         query = "user=%s&password=%s&lastName=Doe&email=d%%40example.com&create=true" % (
             APPLE, apple_password(APPLE))

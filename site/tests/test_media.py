@@ -59,11 +59,11 @@ class UploadTests(MediaTestCase):
     def test_file_and_mp3_keep_the_picked_name(self):
         body = b"line one\r\n--\r\n\r\n--TolmevardPost\r\n"
         record = self.json(self.upload("file", [("file", body, "file.dat"),
-                                                ("filename", "Trip notes #1.txt")]))["result"]
-        self.assertEqual((record["filename"], record["size"]), ("Trip notes #1.txt", len(body)))
-        self.assertTrue(record["file"].endswith("/Trip notes #1.txt"))
-        # The client escapes the space and the number sign before it asks.
-        wire = record["file"].replace(" ", "%20").replace("#", "%23")
+                                                ("filename", "Trip notes #1 é.txt")]))["result"]
+        self.assertEqual((record["filename"], record["size"]), ("Trip notes #1 é.txt", len(body)))
+        self.assertTrue(record["file"].endswith("/Trip notes #1 é.txt"))
+        # The client escapes the space and the number sign, its HTTP stack the accent.
+        wire = record["file"].replace(" ", "%20").replace("#", "%23").replace("é", "%C3%A9")
         self.assertEqual(self.fetch(wire).getvalue(), body)
         mp3 = self.json(self.upload("mp3", [("abc", b"ID3\x03rest", "abc.mp3"), ("duration", "4"),
                                             ("filename", "../tone?.mp3")], value=1))["result"]

@@ -33,6 +33,10 @@ class StartScriptTests(unittest.TestCase):
         env.pop("DJANGO_SETTINGS_MODULE", None)
         env.pop("PELK_SITE_DATA", None)
         cls.env = env
+        # Class clean-ups run even when the start below fails half-way.
+        cls.addClassCleanup(shutil.rmtree, cls.data, True)
+        cls.addClassCleanup(subprocess.run, [SCRIPT, "stop", "--data", cls.data], env=env,
+                            timeout=60)
         done = subprocess.run([SCRIPT, "start", "--port", "0", "--data", cls.data], env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         if done.returncode != 0:
@@ -40,11 +44,6 @@ class StartScriptTests(unittest.TestCase):
         cls.address = done.stdout.decode().strip().splitlines()[-1]
         cls.jar = http.cookiejar.CookieJar()
         cls.opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(cls.jar))
-
-    @classmethod
-    def tearDownClass(cls):
-        subprocess.run([SCRIPT, "stop", "--data", cls.data], env=cls.env, timeout=60)
-        shutil.rmtree(cls.data, ignore_errors=True)
 
     def send(self, path, sign=True, data=None, headers=None):
         headers = dict(headers or {})
