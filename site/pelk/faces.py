@@ -48,8 +48,7 @@ def userface(request):
     user = User.objects.filter(id=user_id).first()
     if user is None:
         return replies.error("No such user.", status=404)
-    from pelksite.replies import json_reply
-    body = json_reply(public_user_json(user)).content
+    body = replies.json_reply(public_user_json(user)).content
     profile = Profile.of(user)
     changed = max(profile.face_updated.timestamp(), 0)
     etag = '"%s"' % hashlib.md5(body).hexdigest()

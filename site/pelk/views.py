@@ -8,6 +8,7 @@ from django.contrib.auth import authenticate, get_user_model, login
 from django.contrib.auth.tokens import default_token_generator
 from django.core.mail import send_mail
 from django.db import IntegrityError, transaction
+from django.http import HttpResponse
 from django.utils.encoding import force_bytes
 from django.utils.http import urlsafe_base64_encode
 from django.views.decorators.http import require_GET
@@ -112,7 +113,6 @@ def json_reset_password(request):
 
 @require_GET
 def is_available_username(request):
-    from django.http import HttpResponse
     name = site_name(request.GET.get("username", ""))
     free = bool(name) and len(name) <= 150 and not User.objects.filter(username=name).exists()
     return HttpResponse(b"YES" if free else b"NO", content_type="text/plain; charset=utf-8")

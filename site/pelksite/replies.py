@@ -6,7 +6,7 @@ status whose JSON body says why (the client's POSTs keep that body in "error.htm
 """
 import json
 
-from django.http import HttpResponse
+from django.http import HttpResponse, QueryDict
 
 JSON_TYPE = "application/json; charset=utf-8"
 
@@ -45,7 +45,6 @@ def int_param(params, name):
 
 def form_fields(request):
     """Form fields of a POST, read as urlencoded whatever its Content-Type says."""
-    from django.http import QueryDict
     ctype = request.META.get("CONTENT_TYPE", "")
     if ctype.startswith("multipart/"):
         return request.POST
