@@ -1,0 +1,67 @@
+#pragma once
+// One HTTP request as the caller builds it: address, method, header fields, body, cache policy
+// and time-out. A value type; copies share the body bytes, so a large upload is held once.
+
+#include "platform/net/Forward.h"
+#include "platform/net/URL.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ns {
+
+// The platform's values. The session keeps no HTTP cache, so every policy loads from the
+// server and a 304 reaches the caller as it is.
+enum class URLRequestCachePolicy : int {
+    UseProtocolCachePolicy = 0,
+    ReloadIgnoringLocalCacheData = 1,
+    ReturnCacheDataElseLoad = 2,
+    ReturnCacheDataDontLoad = 3,
+    ReloadIgnoringLocalAndRemoteCacheData = 4,
+};
+
+class URLRequest {
+public:
+    using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+    explicit URLRequest(URL url,
+        URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
+        double timeoutInterval = 60);
+
+    const URL& url() const { return m_url; }
+    void setURL(URL url) { m_url = std::move(url); }
+
+    // "GET" unless set; sent as given (upper-case it yourself).
+    const std::string& httpMethod() const { return m_method; }
+    void setHTTPMethod(std::string method) { m_method = std::move(method); }
+
+    // Field names compare without regard to case; setting replaces, an empty value removes.
+    void setValue(const std::string& value, const std::string& field);
+    std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
+    const HeaderFields& allHTTPHeaderFields() const { return m_headers; }
+
+    // The body is moved in and shared by copies of the request; empty when never set.
+    void setHTTPBody(Bytes body);
+    const Bytes& httpBody() const;
+    bool hasHTTPBody() const { return m_body != nullptr; }
+
+    URLRequestCachePolicy cachePolicy() const { return m_cachePolicy; }
+    void setCachePolicy(URLRequestCachePolicy policy) { m_cachePolicy = policy; }
+
+    // Seconds without any byte moving (or to connect) before the request fails as timed out.
+    double timeoutInterval() const { return m_timeoutInterval; }
+    void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+
+private:
+    URL m_url;
+    std::string m_method = "GET";
+    HeaderFields m_headers;
+    std::shared_ptr<const Bytes> m_body;
+    URLRequestCachePolicy m_cachePolicy;
+    double m_timeoutInterval;
+};
+
+} // namespace ns

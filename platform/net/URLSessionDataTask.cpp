@@ -1,0 +1,246 @@
+#include "platform/net/URLSessionDataTask.h"
+
+#include "platform/foundation/Thread.h"
+#include "platform/net/CookieJar.h"
+#include "platform/net/CurlError.h"
+#include "platform/net/HeaderFields.h"
+#include "platform/net/URLSessionCore.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ns {
+
+namespace {
+// Bodies are grown as they arrive; an announced length only sizes the first allocation, so a
+// server cannot make us reserve more than this up front.
+constexpr curl_off_t kMaxReserve = 64 << 20;
+constexpr long kMaxRedirects = 16;
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A field line may not break the request apart: line breaks and NULs become spaces.
+std::string headerLine(const std::string& name, const std::string& value)
+{
+    std::string line = name + ": " + value;
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    return line;
+}
+} // namespace
+
+struct URLSessionDataTask::Transfer {
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    Bytes body;
+    bool reserved = false;
+    HTTPURLResponse::HeaderFields responseHeaders;
+
+    ~Transfer()
+    {
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+
+    static size_t onHeader(char* data, size_t, size_t count, void* context)
+    {
+        auto* self = static_cast<Transfer*>(context);
+        std::string_view line(data, count);
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new status line: an interim or redirect answer came before this one.
+            self->responseHeaders.clear();
+        } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            if (!self->responseHeaders.empty() && !trim(line).empty())
+                self->responseHeaders.back().second += " " + std::string(trim(line));
+        } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+            self->responseHeaders.emplace_back(std::string(trim(line.substr(0, colon))),
+                std::string(trim(line.substr(colon + 1))));
+        }
+        return count;
+    }
+
+    static size_t onBody(char* data, size_t, size_t count, void* context)
+    {
+        auto* self = static_cast<Transfer*>(context);
+        if (!self->reserved) {
+            self->reserved = true;
+            curl_off_t length = -1;
+            curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0)
+                self->body.reserve(size_t(std::min(length, kMaxReserve)));
+        }
+        self->body.insert(self->body.end(), data, data + count);
+        return count;
+    }
+
+    static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
+    {
+        static_cast<URLSessionDataTask*>(context)->m_bytesSent.store(sent);
+        return 0;
+    }
+};
+
+URLSessionDataTask::URLSessionDataTask(Private, std::weak_ptr<URLSessionCore> session, URLRequest request,
+    DataTaskCompletion completion, std::uint64_t identifier)
+    : m_session(std::move(session))
+    , m_request(std::move(request))
+    , m_completion(std::move(completion))
+    , m_identifier(identifier)
+{
+}
+
+URLSessionDataTask::~URLSessionDataTask() = default;
+
+void URLSessionDataTask::resume()
+{
+    auto expected = URLSessionTaskState::Suspended;
+    if (!m_state.compare_exchange_strong(expected, URLSessionTaskState::Running))
+        return;
+    auto self = shared_from_this();
+    auto core = m_session.lock();
+    URLSessionCore* raw = core.get();
+    if (!core || !core->post([raw, self] { raw->start(self); }))
+        detachThread([self] { self->complete(URLError(URLError::Code::Cancelled)); });
+}
+
+void URLSessionDataTask::cancel()
+{
+    auto state = m_state.load();
+    while (state == URLSessionTaskState::Running || state == URLSessionTaskState::Suspended) {
+        if (m_state.compare_exchange_weak(state, URLSessionTaskState::Canceling))
+            break;
+    }
+    if (state != URLSessionTaskState::Running && state != URLSessionTaskState::Suspended)
+        return;
+    auto self = shared_from_this();
+    auto core = m_session.lock();
+    URLSessionCore* raw = core.get();
+    if (!core || !core->post([raw, self] { raw->cancel(self); }))
+        detachThread([self] { self->complete(URLError(URLError::Code::Cancelled)); });
+}
+
+double URLSessionDataTask::fractionCompleted() const
+{
+    if (m_answered.load())
+        return 1;
+    const auto expected = m_bytesExpectedToSend.load();
+    if (expected <= 0)
+        return 0;
+    return std::min(1.0, double(m_bytesSent.load()) / double(expected));
+}
+
+void* URLSessionDataTask::openTransfer(const detail::CookieJar& cookies)
+{
+    m_transfer = std::make_unique<Transfer>();
+    Transfer& t = *m_transfer;
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_URL, m_request.url().absoluteString().c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every coding this libcurl decodes
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+
+    // The platform's time-out counts inactivity, not the whole transfer.
+    const double timeout = m_request.timeoutInterval() > 0 ? m_request.timeoutInterval() : 60;
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::ceil(timeout)));
+
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    cookies.attach(e);
+
+    const std::string& method = m_request.httpMethod();
+    const bool sendsBody = (m_request.hasHTTPBody() && method != "GET" && method != "HEAD")
+        || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        // Sent straight from the request's own bytes: no copy, whatever the size.
+        const Bytes& body = m_request.httpBody();
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+        if (method != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        m_bytesExpectedToSend.store(curl_off_t(body.size()));
+        if (!body.empty()) {
+            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+            curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+        }
+    } else if (method != "GET") {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    for (const auto& [name, value] : m_request.allHTTPHeaderFields())
+        t.headers = curl_slist_append(t.headers, headerLine(name, value).c_str());
+    if (sendsBody && !m_request.valueForHTTPHeaderField("Content-Type"))
+        t.headers = curl_slist_append(t.headers, "Content-Type: application/x-www-form-urlencoded");
+    if (!m_request.valueForHTTPHeaderField("Expect"))
+        t.headers = curl_slist_append(t.headers, "Expect:"); // no 100-continue wait before a body
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    return e;
+}
+
+void* URLSessionDataTask::easyHandle() const { return m_transfer ? m_transfer->easy : nullptr; }
+
+std::optional<URLError> URLSessionDataTask::transferError(int curlCode) const
+{
+    if (curlCode == CURLE_OK)
+        return std::nullopt;
+    return detail::urlErrorFromCurl(curlCode, m_transfer ? m_transfer->error : "", m_request.url().absoluteString());
+}
+
+void URLSessionDataTask::closeTransfer() { m_transfer.reset(); }
+
+void URLSessionDataTask::complete(std::optional<URLError> error)
+{
+    if (m_delivered.exchange(true))
+        return;
+    auto expected = URLSessionTaskState::Running;
+    if (!m_state.compare_exchange_strong(expected, URLSessionTaskState::Completed) || (error && error->code() == URLError::Code::Cancelled)) {
+        // `cancel` won the race with the answer, or came first.
+        error = URLError(URLError::Code::Cancelled, {}, m_request.url().absoluteString());
+        m_state.store(URLSessionTaskState::Completed);
+    }
+
+    std::optional<Bytes> data;
+    std::optional<HTTPURLResponse> response;
+    if (!error && m_transfer) {
+        long status = 0;
+        curl_easy_getinfo(m_transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        const char* effective = nullptr;
+        curl_easy_getinfo(m_transfer->easy, CURLINFO_EFFECTIVE_URL, &effective);
+        auto url = effective ? URL::parse(effective) : std::nullopt;
+        if (status < 100 || status > 999) {
+            error = URLError(URLError::Code::BadServerResponse, "no valid status", m_request.url().absoluteString());
+        } else {
+            response.emplace(url.value_or(m_request.url()), int(status), std::move(m_transfer->responseHeaders));
+            data = std::move(m_transfer->body);
+            m_bytesSent.store(m_bytesExpectedToSend.load());
+            m_answered.store(true);
+        }
+    }
+    auto completion = std::move(m_completion);
+    m_completion = nullptr;
+    if (completion)
+        completion(std::move(data), std::move(response), std::move(error));
+}
+
+} // namespace ns
