@@ -1,9 +1,6 @@
 #include "platform/ui/Renderer.h"
 
-#if __has_include("platform/graphics/Context.h")
 #include "platform/graphics/Context.h"
-#define UI_HAS_CONTEXT 1
-#endif
 #include "platform/ui/Layer.h"
 
 #include <algorithm>
@@ -86,11 +83,9 @@ void Renderer::renderLayer(const Layer& layer)
         pathRoundedRect(bounds.origin.x, bounds.origin.y, width, height, radius);
         cairo_clip(m_cr);
     }
-#ifdef UI_HAS_CONTEXT
     m_context.saveGState();
     const_cast<Layer&>(layer).drawInContext(m_context);
     m_context.restoreGState();
-#endif
     for (auto& sublayer : std::vector(layer.sublayers()))
         renderLayer(*sublayer);
     cairo_restore(m_cr);

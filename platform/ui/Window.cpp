@@ -1,9 +1,7 @@
 #include "platform/ui/Window.h"
 
-#if __has_include("platform/graphics/Context.h")
 #include "platform/graphics/Context.h"
-#define UI_HAS_CONTEXT 1
-#endif
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
@@ -193,19 +191,19 @@ void Window::render(cairo_t* cr)
 {
     UI_ASSERT_MAIN_THREAD();
     layoutIfNeeded();
-#ifdef UI_HAS_CONTEXT
-    auto context = cg::Context::wrap(cr, 1);
-    cg::Context& contextRef = *context;
-#else
-    cg::Context& contextRef = *static_cast<cg::Context*>(nullptr);
-#endif
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+    auto context = cg::Context::wrap(cr, scaleX);
+    // Views that draw through the platform's current-context calls find this one.
+    cg::pushContext(context);
     cairo_save(cr);
     // The window is drawn at its own origin, whatever its place on the screen.
     cg::Rect f = frame();
     cairo_translate(cr, -f.origin.x, -f.origin.y);
-    Renderer renderer(cr, contextRef);
+    Renderer renderer(cr, *context);
     renderer.renderLayer(*layer());
     cairo_restore(cr);
+    cg::popContext();
 }
 
 // Events.
