@@ -5,12 +5,12 @@
 
 namespace {
 
-void append(PelkServerData& body, const std::string& text)
+void append(ns::Bytes& body, const std::string& text)
 {
     body.insert(body.end(), text.begin(), text.end());
 }
 
-void appendPart(PelkServerData& body, const std::string& disposition, const std::uint8_t* content,
+void appendPart(ns::Bytes& body, const std::string& disposition, const std::uint8_t* content,
                 size_t size)
 {
     const std::string boundary = PelkServerBody::boundary;
@@ -22,8 +22,8 @@ void appendPart(PelkServerData& body, const std::string& disposition, const std:
     append(body, "\r\n--" + boundary + "--\r\n");
 }
 
-void appendDataPart(PelkServerData& body, const std::string& name, const std::string& fileName,
-                    const PelkServerData& data)
+void appendDataPart(ns::Bytes& body, const std::string& name, const std::string& fileName,
+                    const ns::Bytes& data)
 {
     appendPart(body,
                "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName
@@ -31,7 +31,7 @@ void appendDataPart(PelkServerData& body, const std::string& name, const std::st
                data.data(), data.size());
 }
 
-void appendTextPart(PelkServerData& body, const std::string& name, const std::string& text)
+void appendTextPart(ns::Bytes& body, const std::string& name, const std::string& text)
 {
     appendPart(body, "Content-Disposition: form-data; name=\"" + name + "\";\r\n",
                reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -55,11 +55,11 @@ std::string PelkServerBody::multipartContentType()
     return std::string("multipart/form-data; boundary=") + boundary;
 }
 
-std::optional<PelkServerData> PelkServerBody::multipart(const PelkServerParts& parts)
+std::optional<ns::Bytes> PelkServerBody::multipart(const PelkServerParts& parts)
 {
-    PelkServerData body;
+    ns::Bytes body;
     for (const auto& [key, value] : parts) {
-        if (const auto* data = std::get_if<PelkServerData>(&value)) {
+        if (const auto* data = std::get_if<ns::Bytes>(&value)) {
             // A full stop anywhere but first will do; the name still ends at the first one.
             if (key.find('.', 1) == std::string::npos) {
                 ns::logLine("NSData class must set an name.type as key, abc.jpg, bcd.mp4 etc.");
@@ -68,7 +68,7 @@ std::optional<PelkServerData> PelkServerBody::multipart(const PelkServerParts& p
             appendDataPart(body, key.substr(0, key.find('.')), key, *data);
         } else if (const auto* text = std::get_if<std::string>(&value)) {
             appendTextPart(body, key, *text);
-        } else if (const auto& json = std::get<nlohmann::json>(value); json.is_string()) {
+        } else if (const auto& json = std::get<ns::Json>(value); json.is_string()) {
             appendTextPart(body, key, json.get_ref<const std::string&>());
         } else {
             ns::logLine("Need Debug for other type.");
@@ -77,10 +77,10 @@ std::optional<PelkServerData> PelkServerBody::multipart(const PelkServerParts& p
     return body;
 }
 
-PelkServerData PelkServerBody::dataPart(const PelkServerData& data, const std::string& fileName,
+ns::Bytes PelkServerBody::dataPart(const ns::Bytes& data, const std::string& fileName,
                                         const std::string& dataKey)
 {
-    PelkServerData body;
+    ns::Bytes body;
     appendDataPart(body, dataKey, fileName, data);
     return body;
 }

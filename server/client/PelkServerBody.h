@@ -5,21 +5,19 @@
 // Pure functions, safe on any thread. A multipart dictionary whose data key is not of the
 // form name.type gives no body at all.
 
-#include <cstdint>
+#include "platform/foundation/Forward.h"
+#include "platform/foundation/Json.h"
+
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-using PelkServerData = std::vector<std::uint8_t>;
 // Form fields: key and the value as typed; values are encoded on the way out.
 using PelkServerFields = std::map<std::string, std::string>;
 // A multipart value: text becomes a text part, data a file part; any other kind of value
 // (a number, a list, null) is skipped. A JSON text counts as text.
-using PelkServerPart = std::variant<std::string, PelkServerData, nlohmann::json>;
+using PelkServerPart = std::variant<std::string, ns::Bytes, ns::Json>;
 using PelkServerParts = std::map<std::string, PelkServerPart>;
 
 class PelkServerBody {
@@ -34,8 +32,8 @@ public:
     // Every part closes with its own closing delimiter. Data keys name "name.type": the part
     // is named by the text before the first full stop and the file by the whole key; a data
     // key without such a full stop logs and gives none.
-    static std::optional<PelkServerData> multipart(const PelkServerParts& parts);
+    static std::optional<ns::Bytes> multipart(const PelkServerParts& parts);
     // One file part, names taken as the caller gives them.
-    static PelkServerData dataPart(const PelkServerData& data, const std::string& fileName,
+    static ns::Bytes dataPart(const ns::Bytes& data, const std::string& fileName,
                                    const std::string& dataKey);
 };

@@ -1,51 +1,36 @@
 #include "server/client/PelkServerHtmlResultObject.h"
 
-namespace {
-
-// An "error" that is not a text (null, a number) still means failure and is shown as written.
-std::string errorText(const nlohmann::json& value)
-{
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-} // namespace
-
 std::shared_ptr<PelkServerHtmlResultObject> PelkServerHtmlResultObject::initWithHtml(
     const std::optional<std::string>& html)
 {
     if (!html || html->empty())
         return nullptr;
     auto object = std::make_shared<PelkServerHtmlResultObject>();
-    nlohmann::json reply;
-    try {
-        reply = nlohmann::json::parse(*html);
-    } catch (const nlohmann::json::parse_error& error) {
-        object->m_errString = std::string("Received json error:") + error.what();
+    std::string error;
+    const auto reply = ns::JSONSerialization::JSONObjectWithData(*html, &error);
+    if (!reply) {
+        object->m_errString = "Received json error:" + error;
         return object;
     }
-    // A list or a bare value parses but is no envelope; reading members from it is a fault.
-    if (!reply.is_object()) {
-        object->m_errString = "Received json error:the reply is not a JSON object";
+    // A list parses but is no envelope; reading members from it would be a fault.
+    if (!reply->is_object()) {
+        object->m_errString = "Received json error:the reply is a list, not an object";
         return object;
     }
-    if (auto it = reply.find("error"); it != reply.end())
-        object->m_errString = errorText(*it);
-    if (auto it = reply.find("result"); it != reply.end())
-        object->m_result = *it;
-    if (auto it = reply.find("more_url"); it != reply.end() && it->is_string()
-        && !it->get_ref<const std::string&>().empty())
-        object->m_moreResultsURL = it->get<std::string>();
+    // An "error" that is no text (null, a number) still means failure; it reads as the
+    // platform writes such a value.
+    if (const auto* member = ns::jsonMember(*reply, "error"))
+        object->m_errString = ns::description(*member);
+    if (const auto* member = ns::jsonMember(*reply, "result"))
+        object->m_result = *member;
+    if (const auto* member = ns::jsonMember(*reply, "more_url");
+        member && member->is_string() && !member->get_ref<const std::string&>().empty())
+        object->m_moreResultsURL = member->get<std::string>();
     object->m_success = !object->m_errString;
     return object;
 }
 
 std::optional<std::string> PelkServerHtmlResultObject::resultString() const
 {
-    if (!m_result)
-        return std::nullopt;
-    if (m_result->is_string())
-        return m_result->get<std::string>();
-    if (m_result->is_number() || m_result->is_boolean())
-        return m_result->dump();
-    return std::nullopt;
+    return m_result ? ns::jsonStringValue(*m_result) : std::nullopt;
 }

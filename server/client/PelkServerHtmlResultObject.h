@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/Json.h"
 
 class PelkServerHtmlResultObject {
 public:
@@ -18,15 +18,15 @@ public:
     bool success() const { return m_success; }
     const std::optional<std::string>& errString() const { return m_errString; }
     // The "result" member as it came, for callers that expect a list.
-    const std::optional<nlohmann::json>& resultsArray() const { return m_result; }
+    const std::optional<ns::Json>& resultsArray() const { return m_result; }
     const std::optional<std::string>& moreResultsURL() const { return m_moreResultsURL; }
-    // The "result" member again, for callers that expect a text: a text as it is, a number or
-    // flag as its JSON text; none for anything else.
+    // The "result" member again, for callers that expect a text: a text as it is, a number in
+    // decimal, a flag as "1" or "0"; none for anything else.
     std::optional<std::string> resultString() const;
 
 private:
     bool m_success = false;
     std::optional<std::string> m_errString;
-    std::optional<nlohmann::json> m_result;
+    std::optional<ns::Json> m_result;
     std::optional<std::string> m_moreResultsURL;
 };

@@ -6,14 +6,14 @@
 
 namespace {
 
-std::string text(const PelkServerData& data)
+std::string text(const ns::Bytes& data)
 {
     return std::string(data.begin(), data.end());
 }
 
-PelkServerData bytes(const std::string& s)
+ns::Bytes bytes(const std::string& s)
 {
-    return PelkServerData(s.begin(), s.end());
+    return ns::Bytes(s.begin(), s.end());
 }
 
 const std::string open = "\r\n--TolmevardPostRequest\r\n";
@@ -91,9 +91,9 @@ TEST(PelkServerBodyMultipart, DataKeyWithoutNameDotTypeGivesNoBody)
 TEST(PelkServerBodyMultipart, OtherKindsAreSkippedAndJsonTextIsText)
 {
     ns::LogCapture log;
-    const PelkServerParts parts = {{"count", nlohmann::json(5)},
-                                   {"none", nlohmann::json(nullptr)},
-                                   {"note", nlohmann::json("ok")}};
+    const PelkServerParts parts = {{"count", ns::Json(5)},
+                                   {"none", ns::Json(nullptr)},
+                                   {"note", ns::Json("ok")}};
     const auto body = PelkServerBody::multipart(parts);
     ASSERT_TRUE(body);
     EXPECT_EQ(text(*body), open + "Content-Disposition: form-data; name=\"note\";\r\n" + type + "ok" + close);

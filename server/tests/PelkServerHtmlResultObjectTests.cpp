@@ -23,11 +23,12 @@ TEST(PelkServerHtmlResultObject, ReadsTheEnvelope)
     const EnvelopeCase cases[] = {
         {R"({"result":"3 likes"})", true, std::nullopt, "3 likes", std::nullopt},
         {R"({"error":"no such user","result":"x"})", false, "no such user", "x", std::nullopt},
-        {R"({"error":null})", false, "null", std::nullopt, std::nullopt},
+        {R"({"error":null})", false, "<null>", std::nullopt, std::nullopt},
         {R"({"result":[],"more_url":""})", true, std::nullopt, std::nullopt, std::nullopt},
         {R"({"result":[1],"more_url":"/article/articles_json.html?page=2"})", true, std::nullopt,
          std::nullopt, "/article/articles_json.html?page=2"},
         {R"({"result":7})", true, std::nullopt, "7", std::nullopt},
+        {R"({"result":true})", true, std::nullopt, "1", std::nullopt},
         {R"({"more_url":null})", true, std::nullopt, std::nullopt, std::nullopt},
         {R"({})", true, std::nullopt, std::nullopt, std::nullopt},
     };

@@ -1,0 +1,273 @@
+// Requests and answers through a session against cpp-httplib on loopback.
+#include "TestServers.h"
+
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace nettest;
+using ns::URLError;
+
+namespace {
+
+std::string gzip(const std::string& text)
+{
+    z_stream z {};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY); // 31: gzip wrapper
+    std::string out(compressBound(text.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Echoes what arrived: method, content type, body, and every request header as "name: value".
+void echo(const httplib::Request& req, httplib::Response& res)
+{
+    std::string text = req.method + "\n" + req.get_header_value("Content-Type") + "\n" + req.body + "\n";
+    for (const auto& [name, value] : req.headers)
+        text += name + ": " + value + "\n";
+    res.set_content(text, "text/plain");
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        http.server.set_logger([](const auto&, const auto&) {});
+        for (const char* path : {"/echo"}) {
+            http.server.Get(path, echo);
+            http.server.Post(path, echo);
+            http.server.Put(path, echo);
+            http.server.Patch(path, echo);
+            http.server.Delete(path, echo);
+            http.server.Options(path, echo);
+        }
+        http.server.Get("/status/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            if (res.status != 304 && res.status != 204)
+                res.set_content("body of " + std::string(req.matches[1]), "text/plain");
+            res.set_header("ETag", "\"v1\"");
+            res.set_header("Cache-Control", "max-age=60");
+        });
+        http.server.Get("/repeat", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("X-Twice", "a");
+            res.set_header("X-Twice", "b");
+            res.set_content("", "text/plain");
+        });
+        http.server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 302); });
+        http.server.Post("/see-other", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 303); });
+        http.server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop", 302); });
+        http.server.Get("/gzip", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzip(std::string(100000, 'z') + req.get_header_value("Accept-Encoding")), "text/plain");
+        });
+        http.start();
+    }
+
+    TempFolder folder;
+    HttpServer http;
+    ns::URLSession session {folder.path() + "/cookies.txt"};
+};
+
+TEST_F(SessionTest, MethodsAndBodiesArriveAsSent)
+{
+    struct Case { const char* method; const char* body; const char* contentType; const char* expectedType; };
+    const Case cases[] = {
+        {"GET", nullptr, nullptr, ""},
+        {"POST", "a=1&b=%20", nullptr, "application/x-www-form-urlencoded"},
+        {"POST", "", nullptr, "application/x-www-form-urlencoded"},
+        {"POST", "{}", "application/json", "application/json"},
+        {"POST", "plain", "text/plain; charset=utf-8", "text/plain; charset=utf-8"},
+        {"PUT", "put body", nullptr, "application/x-www-form-urlencoded"},
+        {"PATCH", "patch", "text/plain", "text/plain"},
+        {"DELETE", nullptr, nullptr, ""},
+        {"OPTIONS", nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        auto req = request(http.url("/echo"), c.method);
+        if (c.body)
+            req.setHTTPBody(ns::Bytes(c.body, c.body + strlen(c.body)));
+        if (c.contentType)
+            req.setValue(c.contentType, "Content-Type");
+        const Outcome out = run(session, req);
+        ASSERT_FALSE(out.error) << c.method << " " << out.error->description();
+        EXPECT_EQ(out.status(), 200) << c.method;
+        EXPECT_EQ(out.body().substr(0, out.body().find("\nREMOTE")).rfind(
+                      std::string(c.method) + "\n" + c.expectedType + "\n" + (c.body ? c.body : "") + "\n", 0), 0u)
+            << c.method << ": " << out.body();
+        EXPECT_EQ(out.body().find("Expect:"), std::string::npos) << c.method;
+    }
+}
+
+TEST_F(SessionTest, HeadHasNoBody)
+{
+    http.server.Get("/head", [](const httplib::Request&, httplib::Response& res) { res.set_content("abc", "text/plain"); });
+    const Outcome out = run(session, request(http.url("/head"), "HEAD"));
+    ASSERT_FALSE(out.error);
+    EXPECT_EQ(out.status(), 200);
+    EXPECT_TRUE(out.data && out.data->empty());
+    EXPECT_EQ(out.response->valueForHTTPHeaderField("content-type"), "text/plain");
+}
+
+TEST_F(SessionTest, RequestHeadersAreSentAndCannotBreakTheRequest)
+{
+    auto req = request(http.url("/echo"));
+    req.setValue("Pelk WebKit", "User-Agent");
+    req.setValue("ABCDEF0123", "PELKSERVERVERIFY");
+    req.setValue("first", "X-Replaced");
+    req.setValue("second", "x-replaced");
+    req.setValue("one\r\nX-Injected: yes", "X-Value");
+    const Outcome out = run(session, req);
+    ASSERT_FALSE(out.error);
+    const std::string body = out.body();
+    EXPECT_NE(body.find("User-Agent: Pelk WebKit\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("PELKSERVERVERIFY: ABCDEF0123\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("x-replaced: second\n"), std::string::npos) << body;
+    EXPECT_EQ(body.find("first"), std::string::npos) << body;
+    EXPECT_EQ(body.find("\nX-Injected"), std::string::npos) << body;
+    EXPECT_NE(body.find("Accept: */*\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("gzip"), std::string::npos) << body;
+}
+
+TEST_F(SessionTest, StatusesReachTheCallerWithBodyAndHeaders)
+{
+    for (int status : {200, 201, 204, 304, 400, 404, 500, 503}) {
+        const Outcome out = run(session, request(http.url("/status/" + std::to_string(status))));
+        ASSERT_FALSE(out.error) << status;
+        EXPECT_EQ(out.status(), status);
+        ASSERT_TRUE(out.data);
+        EXPECT_EQ(out.body(), status == 304 || status == 204 ? "" : "body of " + std::to_string(status));
+        EXPECT_EQ(out.response->valueForHTTPHeaderField("etag"), "\"v1\"");
+        EXPECT_EQ(out.response->valueForHTTPHeaderField("CACHE-CONTROL"), "max-age=60");
+        EXPECT_EQ(out.response->valueForHTTPHeaderField("X-Missing"), std::nullopt);
+        EXPECT_FALSE(out.onMainThread);
+    }
+}
+
+TEST_F(SessionTest, KeepsNoCacheAndAddsNoConditions)
+{
+    std::vector<std::string> conditions;
+    std::mutex mutex;
+    http.server.Get("/media", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        conditions.push_back(req.get_header_value("If-None-Match") + "|" + req.get_header_value("If-Modified-Since"));
+        res.set_header("ETag", "\"m\"");
+        res.set_header("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
+        res.set_header("Cache-Control", "max-age=3600");
+        if (req.get_header_value("If-None-Match") == "\"m\"")
+            res.status = 304;
+        else
+            res.set_content("media", "text/plain");
+    });
+    EXPECT_EQ(run(session, request(http.url("/media"))).status(), 200);
+    EXPECT_EQ(run(session, request(http.url("/media"))).status(), 200);
+    auto conditional = request(http.url("/media"));
+    conditional.setCachePolicy(ns::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+    conditional.setValue("\"m\"", "If-None-Match");
+    const Outcome out = run(session, conditional);
+    EXPECT_EQ(out.status(), 304);
+    EXPECT_EQ(out.body(), "");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(conditions, (std::vector<std::string> {"|", "|", "\"m\"|"}));
+}
+
+TEST_F(SessionTest, RepeatedResponseFieldsAreJoined)
+{
+    const Outcome out = run(session, request(http.url("/repeat")));
+    EXPECT_EQ(out.response->valueForHTTPHeaderField("x-twice"), "a, b");
+}
+
+TEST_F(SessionTest, FollowsRedirectsLikeThePlatform)
+{
+    const Outcome get = run(session, request(http.url("/redirect")));
+    ASSERT_FALSE(get.error);
+    EXPECT_EQ(get.status(), 200);
+    EXPECT_EQ(get.response->url().absoluteString(), http.url("/echo"));
+    EXPECT_EQ(get.body().rfind("GET\n", 0), 0u);
+
+    auto post = request(http.url("/see-other"), "POST");
+    post.setHTTPBody({'x'});
+    const Outcome seeOther = run(session, post);
+    EXPECT_EQ(seeOther.status(), 200);
+    EXPECT_EQ(seeOther.body().rfind("GET\n", 0), 0u) << seeOther.body();
+
+    const Outcome loop = run(session, request(http.url("/loop")));
+    ASSERT_TRUE(loop.error);
+    EXPECT_EQ(loop.error->code(), URLError::Code::HTTPTooManyRedirects);
+    EXPECT_EQ(loop.status(), 0);
+}
+
+TEST_F(SessionTest, DecodesCompressedAnswers)
+{
+    const Outcome out = run(session, request(http.url("/gzip")));
+    ASSERT_FALSE(out.error);
+    const std::string body = out.body();
+    ASSERT_GT(body.size(), 100000u);
+    EXPECT_EQ(body.substr(0, 100000), std::string(100000, 'z'));
+    EXPECT_NE(body.find("deflate", 100000), std::string::npos) << body.substr(100000);
+}
+
+TEST_F(SessionTest, NoResponseGivesStatusZeroAndAReadableError)
+{
+    const int closedPort = [] {
+        RawServer gone([](int, RawServer&) {});
+        return gone.port();
+    }();
+    struct Case { std::string url; URLError::Code code; const char* words; };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", URLError::Code::CannotConnectToHost, "connect"},
+        {"http://nonexistent-host.invalid/", URLError::Code::CannotFindHost, "host name"},
+        {"https://127.0.0.1:" + http.url("/").substr(17), URLError::Code::SecureConnectionFailed, "secure"},
+        {"ftp://127.0.0.1/", URLError::Code::UnsupportedURL, "scheme"},
+    };
+    for (const auto& c : cases) {
+        auto req = request(c.url);
+        req.setTimeoutInterval(10);
+        const Outcome out = run(session, req);
+        ASSERT_TRUE(out.error) << c.url;
+        EXPECT_EQ(out.error->code(), c.code) << c.url << ": " << out.error->description();
+        EXPECT_EQ(out.status(), 0);
+        EXPECT_FALSE(out.data);
+        EXPECT_NE(out.error->localizedDescription().find(c.words), std::string::npos) << out.error->localizedDescription();
+        EXPECT_NE(out.error->description().find(out.error->localizedDescription()), std::string::npos);
+        EXPECT_FALSE(out.onMainThread);
+    }
+}
+
+TEST_F(SessionTest, CompletionsRunOnTheSessionsOneWorkerThread)
+{
+    Completions completions;
+    for (int i = 0; i < 5; ++i)
+        session.dataTask(request(http.url("/echo")), completions.handler())->resume();
+    ASSERT_TRUE(completions.waitFor(5));
+    const auto outcomes = completions.outcomes();
+    for (const auto& out : outcomes) {
+        EXPECT_FALSE(out.onMainThread);
+        EXPECT_EQ(out.thread, outcomes.front().thread);
+        EXPECT_NE(out.thread, std::this_thread::get_id());
+    }
+}
+
+TEST_F(SessionTest, TaskStatesFromSuspendedToCompleted)
+{
+    Completions completions;
+    auto task = session.dataTask(request(http.url("/echo")), completions.handler());
+    EXPECT_EQ(task->state(), ns::URLSessionTaskState::Suspended);
+    EXPECT_EQ(completions.count(), 0u);
+    task->resume();
+    ASSERT_TRUE(completions.waitFor(1));
+    EXPECT_EQ(task->state(), ns::URLSessionTaskState::Completed);
+    EXPECT_EQ(task->fractionCompleted(), 1.0);
+    task->resume();
+    task->cancel();
+    EXPECT_FALSE(completions.waitFor(2, 0.2));
+    EXPECT_FALSE(completions.outcomes().front().error);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// Verified GETs and form POSTs against a real HTTP server on loopback.
+#include "server/client/PelkServer.h"
+
+#include "LoopbackServer.h"
+#include "ServerTestSupport.h"
+#include "platform/foundation/Log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PelkServerRequests : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("PELK_VERIFY_KEY");
+        m_loop.get("/ok", [](const auto&, auto& res) { res.set_content("h\xC3\xA9llo", "text/plain"); });
+        m_loop.get("/pelk/iam", [](const auto&, auto& res) { res.set_content("{}", "application/json"); });
+        m_loop.get("/pelk/load", [](const auto&, auto& res) { res.set_content("{}", "application/json"); });
+        m_loop.get(R"(/status/(\d+))", [](const auto& req, auto& res) {
+            res.status = std::stoi(req.matches[1]);
+            if (res.status != 304)
+                res.set_content("failure body", "text/plain");
+        });
+        m_loop.get("/binary", [](const auto&, auto& res) { res.set_content("\xFF\xFE\xFD", "text/plain"); });
+        m_loop.post("/form", [](const auto&, auto& res) { res.set_content("saved", "text/plain"); });
+        m_loop.post("/form400", [](const auto&, auto& res) {
+            res.status = 400;
+            res.set_content("bad field", "text/plain");
+        });
+        m_loop.post("/empty500", [](const auto&, auto& res) { res.status = 500; });
+        m_client.setServer("127.0.0.1");
+        m_client.setPort(m_loop.start());
+        m_client.setRequestHttps(false);
+    }
+
+    TemporaryHome m_home;
+    LoopbackServer m_loop;
+    PelkServer m_client;
+};
+
+TEST_F(PelkServerRequests, GetSignsAndDeliversTheBodyOnTheMainQueue)
+{
+    auto [record, handler] = ReplyRecord::make();
+    m_client.request("/ok", handler);
+    EXPECT_EQ(record->calls, 0) << "a handler never runs on the caller's stack";
+    ASSERT_TRUE(record->wait());
+    EXPECT_EQ(record->calls, 1);
+    EXPECT_TRUE(record->onMainThread);
+    EXPECT_EQ(record->result, "h\xC3\xA9llo");
+    EXPECT_EQ(record->error, std::nullopt);
+
+    const auto received = m_loop.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "GET");
+    EXPECT_EQ(received[0].header("User-Agent"), "Pelk WebKit");
+    EXPECT_EQ(received[0].header("PELKSERVERVERIFY"), m_client.makeVerify("ok"));
+}
+
+TEST_F(PelkServerRequests, BothSpellingsOfAPathSendTheSameRequest)
+{
+    for (const std::string path : {"pelk/iam", "/pelk/iam"}) {
+        auto [record, handler] = ReplyRecord::make();
+        m_client.request(path, handler);
+        ASSERT_TRUE(record->wait()) << path;
+        EXPECT_EQ(record->result, "{}");
+    }
+    const auto received = m_loop.received();
+    ASSERT_EQ(received.size(), 2u);
+    for (const auto& request : received) {
+        EXPECT_EQ(request.target, "/pelk/iam");
+        // MD5 of "pelk/iam" followed by the default key "Qz7m".
+        EXPECT_EQ(request.header("PELKSERVERVERIFY"), "491BA4F0A8B6634EFA2B2AF0CBF950B3");
+    }
+}
+
+TEST_F(PelkServerRequests, GetFailuresGiveTheStatusAndNoText)
+{
+    for (const std::string status : {"304", "404", "500"}) {
+        ns::LogCapture log;
+        auto [record, handler] = ReplyRecord::make();
+        m_client.request("status/" + status, handler);
+        ASSERT_TRUE(record->wait()) << status;
+        EXPECT_EQ(record->calls, 1);
+        EXPECT_TRUE(record->onMainThread);
+        EXPECT_EQ(record->result, std::nullopt) << status;
+        EXPECT_EQ(record->error, status);
+        EXPECT_EQ(log.count("request failed."), 1u);
+    }
+}
+
+TEST_F(PelkServerRequests, NoResponseGivesZero)
+{
+    int closedPort;
+    {
+        LoopbackServer gone;
+        closedPort = gone.start();
+    }
+    m_client.setPort(closedPort);
+    ns::LogCapture log;
+    auto [record, handler] = ReplyRecord::make();
+    m_client.request("pelk/iam", handler);
+    ASSERT_TRUE(record->wait());
+    EXPECT_EQ(record->calls, 1);
+    EXPECT_EQ(record->result, std::nullopt);
+    EXPECT_EQ(record->error, "0");
+    EXPECT_EQ(log.count("request failed."), 1u);
+}
+
+TEST_F(PelkServerRequests, BodyThatIsNotUTF8GivesNeitherTextNorError)
+{
+    auto [record, handler] = ReplyRecord::make();
+    m_client.request("binary", handler);
+    ASSERT_TRUE(record->wait());
+    EXPECT_EQ(record->calls, 1);
+    EXPECT_EQ(record->result, std::nullopt);
+    EXPECT_EQ(record->error, std::nullopt);
+}
+
+// Requests that cannot start keep the contract: once, later, on the main queue, "0".
+TEST_F(PelkServerRequests, RequestsWithoutAnAddressStillAnswerLater)
+{
+    PelkServer unconfigured; // no host
+    auto [get, getHandler] = ReplyRecord::make();
+    auto [post, postHandler] = ReplyRecord::make();
+    auto [upload, uploadHandler] = ReplyRecord::make();
+    unconfigured.request("pelk/iam", getHandler);
+    unconfigured.postURL("form", {{"a", "b"}}, postHandler);
+    EXPECT_EQ(unconfigured.postDataURL("pelk/updateface", {1, 2}, "face.png", "face", uploadHandler,
+                                       [](double) {}),
+              nullptr);
+    EXPECT_EQ(get->calls + post->calls + upload->calls, 0);
+    for (auto* record : {get.get(), post.get(), upload.get()}) {
+        ASSERT_TRUE(record->wait());
+        EXPECT_EQ(record->calls, 1);
+        EXPECT_TRUE(record->onMainThread);
+        EXPECT_EQ(record->result, std::nullopt);
+        EXPECT_EQ(record->error, "0");
+    }
+}
+
+TEST_F(PelkServerRequests, TheLogShowsTheAddressButNoPasswordOrKey)
+{
+    const std::string path = "pelk/load?user=a%40b.c&password=s3cr%26t&create=false";
+    ns::LogCapture log;
+    auto [record, handler] = ReplyRecord::make();
+    m_client.request(path, handler);
+    ASSERT_TRUE(record->wait());
+    const std::string base = "http://127.0.0.1:" + std::to_string(m_client.port());
+    EXPECT_TRUE(log.count(base + "/pelk/load?user=a%40b.c&password=&create=false") == 1)
+        << "the address is logged with the password's value left out";
+    const auto received = m_loop.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "/" + path);
+    EXPECT_EQ(received[0].header("PELKSERVERVERIFY"), "C1CC1EB49375664568B8C03C56A76D7D");
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("s3cr"), std::string::npos) << line;
+        EXPECT_EQ(line.find(m_client.verifyAppendKey()), std::string::npos) << line;
+        EXPECT_EQ(line.find("C1CC1EB49375664568B8C03C56A76D7D"), std::string::npos) << line;
+    }
+}
+
+TEST_F(PelkServerRequests, FormPostSendsTheEncodedBodySigned)
+{
+    ns::LogCapture log;
+    auto [record, handler] = ReplyRecord::make();
+    m_client.postURL("/form", {{"title", "a b&c"}, {"text", "tab\there Caf\xC3\xA9"}}, handler);
+    EXPECT_EQ(record->calls, 0);
+    ASSERT_TRUE(record->wait());
+    EXPECT_EQ(record->calls, 1);
+    EXPECT_TRUE(record->onMainThread);
+    EXPECT_EQ(record->result, "saved");
+    EXPECT_EQ(record->error, std::nullopt);
+
+    const auto received = m_loop.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].body, "text=tab\there%20Caf%C3%A9&title=a%20b%26c");
+    EXPECT_EQ(received[0].header("PELKSERVERVERIFY"), "7E1DF937452F9DD53E6F43A61F34370D");
+    EXPECT_NE(received[0].header("User-Agent"), "Pelk WebKit");
+    // The session's default form type, which the site needs to read the fields.
+    EXPECT_EQ(received[0].header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(log.count("http://127.0.0.1:" + std::to_string(m_client.port()) + "/form"), 1u);
+}
+
+TEST_F(PelkServerRequests, FormPostFailurePassesItsBodyWithTheStatus)
+{
+    struct Case {
+        std::string path;
+        std::optional<std::string> result;
+        std::string error;
+    };
+    for (const auto& c : {Case {"form400", "bad field", "400"}, Case {"empty500", std::nullopt, "500"}}) {
+        ns::LogCapture log;
+        auto [record, handler] = ReplyRecord::make();
+        m_client.postURL(c.path, {{"text", "x"}}, handler);
+        ASSERT_TRUE(record->wait()) << c.path;
+        EXPECT_EQ(record->calls, 1);
+        EXPECT_EQ(record->result, c.result) << c.path;
+        EXPECT_EQ(record->error, c.error);
+        EXPECT_EQ(log.count("request failed."), 0u) << "only the GET logs its failures";
+    }
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// What the loopback tests of the server client share: a fresh home folder per test and a
+// recorder for reply handlers that notes how often, where and with what they were called.
+
+#include "platform/foundation/RunLoop.h"
+#include "server/client/PelkServerHandlers.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class TemporaryHome {
+public:
+    TemporaryHome()
+    {
+        char pattern[] = "/tmp/pelk-server-test-XXXXXX";
+        m_path = mkdtemp(pattern);
+        setenv("MARLOWEN_HOME", m_path.c_str(), 1);
+    }
+    ~TemporaryHome() { std::filesystem::remove_all(m_path); }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+struct ReplyRecord {
+    int calls = 0;
+    bool onMainThread = true;
+    std::optional<std::string> result;
+    std::optional<std::string> error;
+
+    static std::pair<std::shared_ptr<ReplyRecord>, PelkServerReplyHandler> make()
+    {
+        auto record = std::make_shared<ReplyRecord>();
+        return {record, [record](std::optional<std::string> result, std::optional<std::string> error) {
+                    ++record->calls;
+                    record->onMainThread = record->onMainThread && ns::isMainThread();
+                    record->result = std::move(result);
+                    record->error = std::move(error);
+                }};
+    }
+
+    // Runs the main loop until the reply came, then a little longer to catch a second call.
+    bool wait(double timeout = 5)
+    {
+        const bool came = ns::RunLoop::main().runUntil([this] { return calls > 0; }, timeout);
+        ns::RunLoop::main().runFor(0.05);
+        return came;
+    }
+};
