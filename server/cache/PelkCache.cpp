@@ -79,6 +79,11 @@ PelkCacheResult PelkCache::loadDataForKey(const std::optional<std::string>& key)
     return PelkCacheResult(getFileForHash(hashForKey(key), false));
 }
 
+std::optional<ns::Bytes> PelkCache::loadFreshDataForKey(const std::optional<std::string>& key) const
+{
+    return PelkCacheResult::freshData(getFileForHash(hashForKey(key), false));
+}
+
 bool PelkCache::saveDataForKey(const std::optional<std::string>& key, std::optional<ns::Bytes> data,
     std::optional<std::string> etag, std::optional<std::string> modified, std::int64_t expire)
 {

@@ -25,6 +25,8 @@ public:
     std::string cacheSizeString() const;
     // The entry as it is on disk; never fails, missing files give absent fields.
     PelkCacheResult loadDataForKey(const std::optional<std::string>& key) const;
+    // The body alone when the entry is fresh, the cheap path of a fresh hit; none otherwise.
+    std::optional<ns::Bytes> loadFreshDataForKey(const std::optional<std::string>& key) const;
     // `expire` is a lifetime in seconds; below 1 the entry is saved without expiry.
     bool saveDataForKey(const std::optional<std::string>& key, std::optional<ns::Bytes> data,
         std::optional<std::string> etag, std::optional<std::string> modified, std::int64_t expire);

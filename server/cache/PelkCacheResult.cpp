@@ -24,15 +24,30 @@ void writeOrRemove(const std::string& path, const std::optional<std::string>& te
         ns::FileManager::removeItem(path);
 }
 
+// The expiry file as a number; garbage or no file reads as 0, no expiry.
+std::int64_t expiryAt(const std::string& file)
+{
+    auto text = ns::FileManager::stringWithContentsOfFile(file + kExpirySuffix);
+    return text ? ns::integerValue(*text) : 0;
+}
+
 } // namespace
 
 PelkCacheResult::PelkCacheResult(const std::string& file)
     : m_data(ns::FileManager::contentsOfFile(file + kBodySuffix))
     , m_modified(ns::FileManager::stringWithContentsOfFile(file + kModifiedSuffix))
     , m_etag(ns::FileManager::stringWithContentsOfFile(file + kEtagSuffix))
+    , m_cacheSeconds(expiryAt(file))
 {
-    if (auto expiry = ns::FileManager::stringWithContentsOfFile(file + kExpirySuffix))
-        m_cacheSeconds = ns::integerValue(*expiry);
+}
+
+std::optional<ns::Bytes> PelkCacheResult::freshData(const std::string& file)
+{
+    PelkCacheResult expiry;
+    expiry.m_cacheSeconds = expiryAt(file);
+    if (!expiry.available())
+        return std::nullopt;
+    return ns::FileManager::contentsOfFile(file + kBodySuffix);
 }
 
 bool PelkCacheResult::saveInfoFile(const std::string& file) const

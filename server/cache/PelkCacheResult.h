@@ -18,6 +18,10 @@ public:
     // Reads the four files beside `file` (the entry's base path).
     explicit PelkCacheResult(const std::string& file);
 
+    // The body beside `file` when the entry is fresh, read without its header files; none when
+    // it is stale or has no body (then read the whole entry).
+    static std::optional<ns::Bytes> freshData(const std::string& file);
+
     // Writes body, Last-Modified and ETag (deleting the file of each absent one), then the
     // expiry from `cacheSeconds` taken as a lifetime. Always true.
     bool saveInfoFile(const std::string& file) const;

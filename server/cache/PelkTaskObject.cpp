@@ -112,12 +112,14 @@ std::optional<ns::Bytes> PelkTaskObject::resume()
         return std::nullopt;
     }
     m_isBusy = true;
-    PelkCacheResult entry = PelkCache::sharePelkCache().loadDataForKey(m_urlString);
-    if (entry.data() && entry.available()) {
-        m_currentReturnData = std::move(entry.data());
+    auto& cache = PelkCache::sharePelkCache();
+    // A fresh hit needs neither validator, so it reads only the expiry and the body.
+    if (auto fresh = cache.loadFreshDataForKey(m_urlString)) {
+        m_currentReturnData = std::move(fresh);
         postAnswer(kFreshHitDelay, std::nullopt, false, std::nullopt);
         return m_currentReturnData;
     }
+    PelkCacheResult entry = cache.loadDataForKey(m_urlString);
     startDownload(entry.etag(), entry.modified());
     if (entry.data()) {
         if (m_manager.printLog())

@@ -1,4 +1,5 @@
 #include "server/cache/PelkCache.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
@@ -14,6 +15,9 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+// A home folder of its own for this program, in place before any test runs.
+static TemporaryHome home;
 
 namespace {
 
