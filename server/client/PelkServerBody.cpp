@@ -57,7 +57,15 @@ std::string PelkServerBody::multipartContentType()
 
 std::optional<ns::Bytes> PelkServerBody::multipart(const PelkServerParts& parts)
 {
+    // Videos go whole into the body: one allocation, not a chain of doublings.
+    size_t size = 0;
+    for (const auto& [key, value] : parts)
+        if (const auto* data = std::get_if<ns::Bytes>(&value))
+            size += data->size() + key.size() * 2 + 256;
+        else if (const auto* text = std::get_if<std::string>(&value))
+            size += text->size() + key.size() + 256;
     ns::Bytes body;
+    body.reserve(size);
     for (const auto& [key, value] : parts) {
         if (const auto* data = std::get_if<ns::Bytes>(&value)) {
             // A full stop anywhere but first will do; the name still ends at the first one.
@@ -81,6 +89,7 @@ ns::Bytes PelkServerBody::dataPart(const ns::Bytes& data, const std::string& fil
                                         const std::string& dataKey)
 {
     ns::Bytes body;
+    body.reserve(data.size() + dataKey.size() + fileName.size() + 256);
     appendDataPart(body, dataKey, fileName, data);
     return body;
 }

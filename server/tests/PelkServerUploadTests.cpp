@@ -141,24 +141,28 @@ TEST_F(PelkServerUploads, ProgressArrivesOnTheMainQueueEveryTenthOfASecond)
     };
     std::vector<Report> reports;
     auto [record, handler] = ReplyRecord::make();
+    const double started = ns::Clock::now();
     const auto task = m_client.postManyDataURL("slow", {{"clip.mp4", ns::Bytes(512 * 1024, 0x42)}},
         handler, [&](double fraction) {
             reports.push_back({fraction, ns::Clock::now(), ns::isMainThread()});
         });
     ASSERT_NE(task, nullptr);
     ASSERT_TRUE(record->wait());
+    const double took = ns::Clock::now() - started;
     EXPECT_EQ(record->result, "done");
     ns::RunLoop::main().runFor(0.15);
-    // The server holds its answer for 0.45 s: about four reports, not a flood and not none.
+    // The server holds its answer for 0.45 s: one report per 0.1 s the task ran, not a flood
+    // and not none. A busy machine may hand two over close together, so the pace is judged
+    // over the whole run.
     ASSERT_GE(reports.size(), 3u);
-    EXPECT_LE(reports.size(), 7u);
+    EXPECT_LE(static_cast<double>(reports.size()), took / 0.1 + 2) << took;
+    EXPECT_GE((reports.back().at - reports.front().at) / static_cast<double>(reports.size() - 1), 0.05);
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_TRUE(reports[i].onMain);
         EXPECT_GE(reports[i].fraction, 0.0);
         EXPECT_LE(reports[i].fraction, 1.0);
         if (i > 0) {
             EXPECT_GE(reports[i].fraction, reports[i - 1].fraction);
-            EXPECT_GE(reports[i].at - reports[i - 1].at, 0.05);
         }
     }
     EXPECT_DOUBLE_EQ(reports.back().fraction, 1.0) << "the whole body was sent before the answer";

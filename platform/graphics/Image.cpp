@@ -1,0 +1,149 @@
+#include "platform/graphics/Image.h"
+
+#include "platform/graphics/Context.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageCodec.h"
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace cg {
+
+namespace {
+
+double scaleFromPath(const std::string& path)
+{
+    static const std::regex suffix(R"(@([23])x(\.[^./]*)?$)");
+    std::smatch m;
+    if (std::regex_search(path, m, suffix))
+        return m[1].str() == "3" ? 3 : 2;
+    return 1;
+}
+
+}
+
+Image::Image(std::shared_ptr<Bitmap> bitmap, double scale, ImageOrientation orientation)
+    : m_bitmap(std::move(bitmap)), m_scale(scale > 0 ? scale : 1), m_orientation(orientation)
+{
+}
+
+std::shared_ptr<Image> Image::imageWithData(std::span<const std::uint8_t> data, double scale)
+{
+    DecodedImage decoded = ImageCodec::decode(data);
+    if (!decoded.bitmap)
+        return nullptr;
+    return std::make_shared<Image>(std::move(decoded.bitmap), scale, decoded.orientation);
+}
+
+std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return nullptr;
+    return imageWithData(bytes, scaleFromPath(path));
+}
+
+std::shared_ptr<Image> Image::imageWithCGImage(std::shared_ptr<Bitmap> bitmap, double scale,
+                                               ImageOrientation orientation)
+{
+    if (!bitmap)
+        return nullptr;
+    return std::make_shared<Image>(std::move(bitmap), scale, orientation);
+}
+
+Size Image::size() const
+{
+    double w = m_bitmap->width() / m_scale, h = m_bitmap->height() / m_scale;
+    return orientationSwapsSides(m_orientation) ? Size(h, w) : Size(w, h);
+}
+
+void Image::drawInRect(const Rect& rect) const { drawInRect(rect, BlendMode::normal, 1); }
+
+void Image::drawInRect(const Rect& rect, BlendMode mode, double alpha) const
+{
+    if (auto ctx = currentContext())
+        drawInRect(*ctx, rect, mode, alpha);
+}
+
+void Image::drawAtPoint(Point p) const { drawInRect(Rect(p, size())); }
+
+void Image::drawInRect(Context& ctx, const Rect& rect, BlendMode mode, double alpha) const
+{
+    if (rect.isEmpty())
+        return;
+    Rect r = rect.standardized();
+    double pw = m_bitmap->width(), ph = m_bitmap->height();
+    bool swap = orientationSwapsSides(m_orientation);
+    double uw = swap ? ph : pw, uh = swap ? pw : ph;
+    // Stored pixels -> upright pixels -> the rectangle (top-left origin).
+    AffineTransform t = orientationTransform(m_orientation, pw, ph)
+                            .concat(AffineTransform::makeScale(r.size.width / uw, r.size.height / uh))
+                            .concat(AffineTransform::makeTranslation(r.origin.x, r.origin.y));
+    if (ctx.flipped()) {
+        // In a y-up context the rectangle's top is its maxY.
+        t = t.concat(AffineTransform(1, 0, 0, -1, 0, 2 * r.origin.y + r.size.height));
+    }
+    cairo_t* cr = ctx.cairo();
+    ctx.saveGState();
+    ctx.setBlendMode(mode);
+    ctx.concatCTM(t);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, pw, ph);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, m_bitmap->surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    ctx.drawSourceWithState(alpha);
+    ctx.restoreGState();
+}
+
+std::shared_ptr<Bitmap> Image::uprightBitmap() const
+{
+    if (m_orientation == ImageOrientation::up)
+        return m_bitmap;
+    bool swap = orientationSwapsSides(m_orientation);
+    int w = swap ? m_bitmap->height() : m_bitmap->width();
+    int h = swap ? m_bitmap->width() : m_bitmap->height();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    AffineTransform t = orientationTransform(m_orientation, m_bitmap->width(), m_bitmap->height());
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr, &m);
+    cairo_set_source_surface(cr, m_bitmap->surface(), 0, 0);
+    // Quarter turns and mirrors map pixels onto pixels: no filtering.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return Bitmap::adoptSurface(s, m_bitmap->hasAlpha());
+}
+
+std::optional<std::vector<std::uint8_t>> ImagePNGRepresentation(const std::shared_ptr<Image>& image)
+{
+    if (!image)
+        return std::nullopt;
+    auto bitmap = image->uprightBitmap();
+    if (!bitmap)
+        return std::nullopt;
+    return ImageCodec::encodePNG(*bitmap);
+}
+
+std::optional<std::vector<std::uint8_t>> ImageJPEGRepresentation(const std::shared_ptr<Image>& image, double quality)
+{
+    if (!image)
+        return std::nullopt;
+    return ImageCodec::encodeJPEG(*image->CGImage(), quality, image->imageOrientation());
+}
+
+}

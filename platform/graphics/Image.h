@@ -1,0 +1,59 @@
+#pragma once
+// A picture as the views show it: a shared bitmap, a scale (pixels per point) and an orientation.
+// Immutable; held by std::shared_ptr, any thread. Pictures that cannot be read or decoded come
+// back as nullptr, which views show as nothing.
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageOrientation.h"
+#include "platform/graphics/Size.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cg {
+
+class Context;
+enum class BlendMode;
+
+class Image {
+public:
+    // PNG or JPEG bytes; the JPEG's EXIF orientation becomes the picture's orientation.
+    static std::shared_ptr<Image> imageWithData(std::span<const std::uint8_t> data, double scale = 1);
+    // A file's picture; a name ending in "@2x" or "@3x" (before the extension) gives that scale.
+    static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
+    static std::shared_ptr<Image> imageWithCGImage(std::shared_ptr<Bitmap> bitmap, double scale = 1,
+                                                   ImageOrientation orientation = ImageOrientation::up);
+
+    Image(std::shared_ptr<Bitmap> bitmap, double scale, ImageOrientation orientation);
+
+    // Points, upright: the stored sides swap for the left and right orientations.
+    Size size() const;
+    double scale() const { return m_scale; }
+    ImageOrientation imageOrientation() const { return m_orientation; }
+    const std::shared_ptr<Bitmap>& CGImage() const { return m_bitmap; }
+
+    // Draws upright into `rect` of the current context (top-left origin), stretched to fill it.
+    void drawInRect(const Rect& rect) const;
+    void drawInRect(const Rect& rect, BlendMode mode, double alpha) const;
+    void drawInRect(Context& context, const Rect& rect, BlendMode mode, double alpha) const;
+    void drawAtPoint(Point point) const;
+
+    // The upright pixels as a new bitmap (the stored one when already up).
+    std::shared_ptr<Bitmap> uprightBitmap() const;
+
+private:
+    std::shared_ptr<Bitmap> m_bitmap;
+    double m_scale;
+    ImageOrientation m_orientation;
+};
+
+// PNG bytes of the upright picture; none for a missing picture.
+std::optional<std::vector<std::uint8_t>> ImagePNGRepresentation(const std::shared_ptr<Image>& image);
+// JPEG bytes at a quality from 0 (smallest) to 1 (best); the orientation travels as EXIF.
+std::optional<std::vector<std::uint8_t>> ImageJPEGRepresentation(const std::shared_ptr<Image>& image, double quality);
+
+}

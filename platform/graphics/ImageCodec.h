@@ -1,0 +1,36 @@
+#pragma once
+// PNG and JPEG to and from bitmaps. Any thread. Undecodable input gives a decoded value
+// without a bitmap; nothing is thrown or logged.
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageOrientation.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace cg {
+
+struct DecodedImage {
+    std::shared_ptr<Bitmap> bitmap;
+    ImageOrientation orientation = ImageOrientation::up;  // from EXIF, where present
+};
+
+class ImageCodec {
+public:
+    static DecodedImage decode(std::span<const std::uint8_t> bytes);
+    static DecodedImage decodePNG(std::span<const std::uint8_t> bytes);
+    static DecodedImage decodeJPEG(std::span<const std::uint8_t> bytes);
+
+    static std::optional<std::vector<std::uint8_t>> encodePNG(const Bitmap& bitmap);
+    // quality 0..1; a non-up orientation is written as an EXIF tag.
+    static std::optional<std::vector<std::uint8_t>> encodeJPEG(const Bitmap& bitmap, double quality,
+                                                                 ImageOrientation orientation = ImageOrientation::up);
+
+    // EXIF orientation tag of a JPEG's APP1 segment (the bytes after the marker length).
+    static int exifOrientation(std::span<const std::uint8_t> app1);
+};
+
+}

@@ -1,0 +1,194 @@
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace cg;
+using cgtest::near;
+
+namespace {
+
+// Four quadrants red, green, blue and half-transparent white, so every turn and mirror shows.
+std::shared_ptr<Bitmap> quadrants(int w, int h)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
+            bool right = x >= w / 2, bottom = y >= h / 2;
+            if (!right && !bottom) { p[0] = 255; p[1] = 0; p[2] = 0; p[3] = 255; }
+            else if (right && !bottom) { p[0] = 0; p[1] = 255; p[2] = 0; p[3] = 255; }
+            else if (!right && bottom) { p[0] = 0; p[1] = 0; p[2] = 255; p[3] = 255; }
+            else { p[0] = 255; p[1] = 255; p[2] = 255; p[3] = 128; }
+        }
+    }
+    return Bitmap::fromRGBA(w, h, rgba.data());
+}
+
+// A photo-like picture: smooth gradients plus noise, so JPEG quality shows in the size.
+std::shared_ptr<Bitmap> photo(int w, int h)
+{
+    std::mt19937 rng(7);
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
+            int n = int(rng() % 40);
+            p[0] = std::uint8_t(std::min(255, x * 255 / w + n / 2));
+            p[1] = std::uint8_t(std::min(255, y * 255 / h + n / 3));
+            p[2] = std::uint8_t(128 + 100 * std::sin(x * 0.1) * std::cos(y * 0.07));
+            p[3] = 255;
+        }
+    return Bitmap::fromRGBA(w, h, rgba.data(), false);
+}
+
+const Color red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), halfWhite(1, 1, 1, 128 / 255.0);
+
+}
+
+TEST(ImageCodec, PngRoundTripKeepsPixelsAndAlpha)
+{
+    auto bitmap = quadrants(40, 30);
+    auto png = ImagePNGRepresentation(Image::imageWithCGImage(bitmap));
+    ASSERT_TRUE(png);
+    auto back = Image::imageWithData(*png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size(), Size(40, 30));
+    EXPECT_TRUE(back->CGImage()->hasAlpha());
+    EXPECT_TRUE(near(back->CGImage()->pixelAt(5, 5), red));
+    EXPECT_TRUE(near(back->CGImage()->pixelAt(35, 5), green));
+    EXPECT_TRUE(near(back->CGImage()->pixelAt(5, 25), blue));
+    EXPECT_TRUE(near(back->CGImage()->pixelAt(35, 25), halfWhite));
+}
+
+TEST(ImageCodec, JpegRoundTripAndQualityChangesSize)
+{
+    auto image = Image::imageWithCGImage(photo(160, 120));
+    auto low = ImageJPEGRepresentation(image, 0.1);
+    auto mid = ImageJPEGRepresentation(image, 0.7);
+    auto best = ImageJPEGRepresentation(image, 1.0);
+    ASSERT_TRUE(low && mid && best);
+    EXPECT_LT(low->size(), mid->size());
+    EXPECT_LT(mid->size(), best->size());
+
+    auto back = Image::imageWithData(*best);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size(), Size(160, 120));
+    EXPECT_FALSE(back->CGImage()->hasAlpha());
+    for (auto [x, y] : {std::pair{10, 10}, {80, 60}, {150, 110}})
+        EXPECT_TRUE(near(back->CGImage()->pixelAt(x, y), image->CGImage()->pixelAt(x, y), 12.0 / 255)) << x << "," << y;
+}
+
+TEST(ImageCodec, UndecodableDataGivesNoPicture)
+{
+    const std::vector<std::uint8_t> cases[] = {
+        {},
+        {'h', 'e', 'l', 'l', 'o'},
+        {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0},  // signature only
+        {0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 'J', 'F'},             // truncated JPEG
+    };
+    for (const auto& bytes : cases)
+        EXPECT_FALSE(Image::imageWithData(bytes)) << bytes.size();
+    // A real JPEG cut in half still yields nothing rather than a crash.
+    auto jpeg = ImageJPEGRepresentation(Image::imageWithCGImage(photo(64, 64)), 0.8);
+    std::vector<std::uint8_t> half(jpeg->begin(), jpeg->begin() + 100);
+    EXPECT_FALSE(Image::imageWithData(half));
+}
+
+TEST(ImageCodec, JpegOrientationTravelsAsExifAndDrawsUpright)
+{
+    // Stored 40 x 30, shown turned clockwise: 30 x 40 upright.
+    auto stored = Image::imageWithCGImage(quadrants(40, 30), 1, ImageOrientation::right);
+    auto jpeg = ImageJPEGRepresentation(stored, 0.95);
+    ASSERT_TRUE(jpeg);
+    auto image = Image::imageWithData(*jpeg);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->imageOrientation(), ImageOrientation::right);
+    EXPECT_EQ(image->CGImage()->width(), 40);
+    EXPECT_EQ(image->size(), Size(30, 40));
+
+    // Turned clockwise, the stored top-left (red) lands top-right, bottom-left (blue) top-left.
+    auto upright = image->uprightBitmap();
+    ASSERT_EQ(upright->width(), 30);
+    ASSERT_EQ(upright->height(), 40);
+    EXPECT_TRUE(near(upright->pixelAt(25, 5), red, 12.0 / 255));
+    EXPECT_TRUE(near(upright->pixelAt(5, 5), blue, 12.0 / 255));
+    EXPECT_TRUE(near(upright->pixelAt(25, 35), green, 12.0 / 255));
+
+    // Drawing the picture into an image context shows the same upright pixels.
+    beginImageContextWithOptions(image->size(), false, 1);
+    image->drawInRect(Rect(Point(), image->size()));
+    auto drawn = imageFromCurrentImageContext();
+    endImageContext();
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(near(drawn->CGImage()->pixelAt(25, 5), red, 12.0 / 255));
+    EXPECT_TRUE(near(drawn->CGImage()->pixelAt(5, 5), blue, 12.0 / 255));
+}
+
+TEST(Image, EveryOrientationDrawsLikeItsUprightBitmap)
+{
+    for (int o = 0; o < 8; ++o) {
+        auto image = Image::imageWithCGImage(quadrants(8, 6), 1, ImageOrientation(o));
+        auto upright = image->uprightBitmap();
+        beginImageContextWithOptions(image->size(), false, 1);
+        image->drawInRect(Rect(Point(), image->size()));
+        auto drawn = imageFromCurrentImageContext();
+        endImageContext();
+        ASSERT_EQ(drawn->CGImage()->width(), upright->width()) << o;
+        for (int y = 0; y < upright->height(); ++y)
+            for (int x = 0; x < upright->width(); ++x)
+                ASSERT_TRUE(near(drawn->CGImage()->pixelAt(x, y), upright->pixelAt(x, y))) << o << " " << x << "," << y;
+    }
+}
+
+TEST(Image, FilesScaleAndMissingFiles)
+{
+    auto dir = cgtest::scratchDir("files");
+    auto png = ImagePNGRepresentation(Image::imageWithCGImage(quadrants(64, 32)));
+    cgtest::writeFile(dir / "logo.png", *png);
+    cgtest::writeFile(dir / "logo@2x.png", *png);
+    cgtest::writeFile(dir / "broken.png", {'n', 'o', 'p', 'e'});
+
+    auto one = Image::imageWithContentsOfFile(dir / "logo.png");
+    auto two = Image::imageWithContentsOfFile(dir / "logo@2x.png");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->scale(), 1);
+    EXPECT_EQ(one->size(), Size(64, 32));
+    EXPECT_EQ(two->scale(), 2);
+    EXPECT_EQ(two->size(), Size(32, 16));
+    EXPECT_EQ(two->CGImage()->width(), 64);
+    EXPECT_FALSE(Image::imageWithContentsOfFile(dir / "missing.png"));
+    EXPECT_FALSE(Image::imageWithContentsOfFile(dir / "broken.png"));
+    EXPECT_FALSE(Image::imageWithContentsOfFile(dir.string()));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Bitmap, CroppingIsClippedToTheBitmap)
+{
+    auto bitmap = quadrants(40, 30);
+    struct Case { Rect rect; int w, h; Color topLeft; };
+    const Case cases[] = {
+        {{20, 0, 20, 15}, 20, 15, green},
+        {{-10, -10, 20, 20}, 10, 10, red},          // reaches beyond the top left
+        {{30, 20, 100, 100}, 10, 10, halfWhite},   // beyond the bottom right
+        {{0.5, 15.2, 10, 5}, 11, 6, blue},         // made whole outwards
+    };
+    for (const Case& c : cases) {
+        auto crop = Bitmap::createWithImageInRect(bitmap, c.rect);
+        ASSERT_TRUE(crop) << c.rect.origin.x;
+        EXPECT_EQ(crop->width(), c.w);
+        EXPECT_EQ(crop->height(), c.h);
+        EXPECT_TRUE(near(crop->pixelAt(0, 0), c.topLeft)) << c.rect.origin.x;
+    }
+    EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, {50, 50, 10, 10}));
+    EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, {40, 0, 10, 10}));
+    EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, Rect::null()));
+    EXPECT_FALSE(Bitmap::createWithImageInRect(nullptr, {0, 0, 1, 1}));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Internal: one opened container (FFmpeg's demuxer) and the decoders of its streams. Each user
+// (asset probe, image generator, export, player) opens its own, so none shares decoder state
+// with another thread. Fails with an Error when the address cannot be opened or probed.
+
+#include "platform/media/Error.h"
+#include "platform/media/Time.h"
+
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace av::detail {
+
+struct FormatDeleter { void operator()(AVFormatContext* context) const; };
+struct CodecDeleter { void operator()(AVCodecContext* context) const; };
+struct FrameDeleter { void operator()(AVFrame* frame) const; };
+struct PacketDeleter { void operator()(AVPacket* packet) const; };
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+// FFmpeg's message for an error number.
+std::string errorString(int averror);
+Error makeError(Error::Code code, const std::string& what, int averror);
+
+// A count of `base` units as a Time, in those units when they fit a 32-bit timescale; an
+// unknown or negative count is an unknown time.
+Time timeInUnits(int64_t value, AVRational base);
+
+// What FFmpeg is to open: a path for file addresses ("file://" decoded), the address itself
+// for network ones, and a plain path as it stands.
+std::string openableLocation(const std::string& url);
+
+class MediaFile {
+public:
+    // Null with `error` filled when the address cannot be opened or probed.
+    static std::unique_ptr<MediaFile> open(const std::string& url, Error& error);
+
+    AVFormatContext* format() const { return m_format.get(); }
+    // The first stream of the type that has a decoder here; -1 when none.
+    int firstStream(AVMediaType type) const;
+    AVStream* stream(int index) const { return m_format->streams[index]; }
+    // A decoder for the stream, opened with FFmpeg's automatic thread count.
+    // Null with `error` filled when the stream has no usable decoder.
+    CodecPtr openDecoder(int streamIndex, Error& error) const;
+
+private:
+    std::unique_ptr<AVFormatContext, FormatDeleter> m_format;
+};
+
+} // namespace av::detail

@@ -1,0 +1,71 @@
+"""The verification digest: MD5 of the request target (one leading "/" removed) plus the key.
+
+The client hashes the path exactly as its caller wrote it. Its HTTP stack may then
+percent-encode characters an address does not allow inside values it sends unencoded, so
+besides the raw target we also accept the target with those values' escapes decoded.
+"""
+import hashlib
+import hmac
+from urllib.parse import unquote
+
+from django.conf import settings
+
+# Query members whose values the client sends without encoding of its own.
+RAW_MEMBERS = {
+    "deviceToken", "model", "systemName", "systemVersion", "accountID", "bundle", "userid",
+    "id", "topic", "value", "article_id", "page", "debug",
+}
+
+
+def digest(text, key=None):
+    if text.startswith("/"):
+        text = text[1:]
+    key = settings.PELK_VERIFY_KEY if key is None else key
+    return hashlib.md5((text + key).encode("utf-8")).hexdigest().upper()
+
+
+def _decode_members(query, names):
+    pieces = []
+    for piece in query.split("&"):
+        name, eq, value = piece.partition("=")
+        if eq and name in names:
+            value = unquote(value, errors="surrogateescape")
+        pieces.append(name + eq + value)
+    return "&".join(pieces)
+
+
+def candidates(request):
+    """The texts a client may have hashed for this request, most likely first."""
+    raw = request.META.get("RAW_URI")
+    query = request.META.get("QUERY_STRING", "")
+    path = request.path
+    with_query = (lambda q: path + "?" + q) if query else (lambda q: path)
+    texts = []
+    if raw:
+        texts.append(raw)
+    if not query:
+        texts.append(path + "?")  # a caller's path may end with an empty query
+    texts.append(with_query(query))
+    texts.append(with_query(_decode_members(query, RAW_MEMBERS)))
+    # "user" is raw for Sign in with Apple and encoded for a site sign-in.
+    texts.append(with_query(_decode_members(query, RAW_MEMBERS | {"user"})))
+    texts.append(with_query(unquote(query, errors="surrogateescape")))
+    # A next-page address may be used as a full address.
+    origin = request.scheme + "://" + request.get_host()
+    texts += [origin + t for t in list(texts) if t.startswith("/")]
+    seen = []
+    for t in texts:
+        if t not in seen:
+            seen.append(t)
+    return seen
+
+
+def verified(request, given):
+    given = given.strip().upper().encode("utf-8", "replace")
+    ok = False
+    for text in candidates(request):
+        try:
+            ok |= hmac.compare_digest(digest(text).encode("ascii"), given)
+        except UnicodeEncodeError:
+            continue
+    return ok
