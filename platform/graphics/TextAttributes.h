@@ -41,11 +41,12 @@ struct TextRange {
 enum class AttributeName { font, foregroundColor, paragraphStyle, link };
 using AttributeValue = std::variant<Font, Color, ParagraphStyle, std::string>;
 
+// Members all have defaults, so designated initialisers may name only what they set.
 struct TextAttributes {
-    std::optional<Font> font;
-    std::optional<Color> foregroundColor;
-    std::optional<ParagraphStyle> paragraphStyle;
-    std::optional<std::string> link;
+    std::optional<Font> font = std::nullopt;
+    std::optional<Color> foregroundColor = std::nullopt;
+    std::optional<ParagraphStyle> paragraphStyle = std::nullopt;
+    std::optional<std::string> link = std::nullopt;
 
     // The attributes of `over` that are present replace these.
     void merge(const TextAttributes& over);

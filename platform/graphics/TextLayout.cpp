@@ -43,13 +43,17 @@ PangoAttrList* attributesFor(const AttributedString& text)
 
 }
 
-TextLayout::TextLayout(AttributedString text, const TextLayoutOptions& options)
-    : m_text(std::move(text)), m_options(options)
+TextLayout::TextLayout(AttributedString text, const TextLayoutOptions& options, const TextAttributes& typing)
+    : m_text(std::move(text))
+    , m_options(options)
+    , m_emptyFont((m_text.runs().empty() ? typing : m_text.runs()[0].attributes).font.value_or(defaultTextFont()))
 {
+    // An empty text has no runs: its look (for the caret) comes from the attributes it was made with.
+    const TextAttributes& first = m_text.runs().empty() ? typing : m_text.runs()[0].attributes;
+    std::optional<ParagraphStyle> paragraph = first.paragraphStyle;
+    m_alignment = options.alignment.value_or(paragraph ? paragraph->alignment : TextAlignment::natural);
     if (m_text.length() == 0)
         return;
-    std::optional<ParagraphStyle> paragraph = m_text.attributesAtIndex(0).paragraphStyle;
-    m_alignment = options.alignment.value_or(paragraph ? paragraph->alignment : TextAlignment::natural);
     LineBreakMode mode = options.lineBreakMode.value_or(paragraph ? paragraph->lineBreakMode : LineBreakMode::byWordWrapping);
 
     m_layout = TextEngine::createLayout();
@@ -123,14 +127,20 @@ TextLayout::~TextLayout()
 
 std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text, const TextLayoutOptions& options)
 {
-    std::string key = text.key();
+    return make(text, options, {});
+}
+
+std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text, const TextLayoutOptions& options,
+                                                   const TextAttributes& typing)
+{
+    std::string key = text.length() ? text.key() : "empty:" + typing.key();
     key += "#" + std::to_string(options.width) + "," + std::to_string(options.maxHeight) + ","
         + std::to_string(options.numberOfLines) + "," + (options.alignment ? std::to_string(int(*options.alignment)) : "-")
         + "," + (options.lineBreakMode ? std::to_string(int(*options.lineBreakMode)) : "-");
     TextLayoutCache& cache = TextLayoutCache::shared();
     if (auto hit = cache.find(key))
         return hit;
-    std::shared_ptr<const TextLayout> layout(new TextLayout(text, options));
+    std::shared_ptr<const TextLayout> layout(new TextLayout(text, options, typing));
     cache.insert(key, layout);
     return layout;
 }
@@ -138,7 +148,7 @@ std::shared_ptr<const TextLayout> TextLayout::make(const AttributedString& text,
 std::shared_ptr<const TextLayout> TextLayout::make(std::string_view text, const TextAttributes& attributes,
                                                    const TextLayoutOptions& options)
 {
-    return make(AttributedString(std::string(text), attributes), options);
+    return make(AttributedString(std::string(text), attributes), options, attributes);
 }
 
 double TextLayout::alignmentOffset(double rectWidth) const
@@ -192,6 +202,20 @@ std::optional<std::size_t> TextLayout::characterIndexAtPoint(Point point, double
     if (!pango_layout_xy_to_index(m_layout, int(x * PANGO_SCALE), int(point.y * PANGO_SCALE), &index, &trailing))
         return std::nullopt;
     return ns::utf16Length(std::string_view(m_text.string()).substr(0, std::size_t(index)));
+}
+
+Rect TextLayout::caretRectForIndex(std::size_t index, double rectWidth) const
+{
+    if (!m_layout) {
+        const Font& font = m_emptyFont;
+        double x = m_alignment == TextAlignment::center ? rectWidth / 2 : m_alignment == TextAlignment::right ? rectWidth : 0;
+        return Rect(x, 0, 0, font.ascender() - font.descender());
+    }
+    std::size_t byte = ns::byteOffsetOfUTF16Index(m_text.string(), index);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_layout, int(byte), &strong, nullptr);
+    double x = strong.x / double(PANGO_SCALE) + alignmentOffset(rectWidth) - (m_fixedWidth ? 0 : m_xOffset);
+    return Rect(x, strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE));
 }
 
 std::optional<std::string> TextLayout::linkAtPoint(Point point, double rectWidth, TextRange* range) const

@@ -21,8 +21,8 @@ struct TextLayoutOptions {
     double maxHeight = 0;   // 0 or less: no limit; else only the lines that fit are kept
     int numberOfLines = 0;  // 0: as many as needed
     // Empty: taken from the paragraph style at the text's start, else natural and word wrap.
-    std::optional<TextAlignment> alignment;
-    std::optional<LineBreakMode> lineBreakMode;
+    std::optional<TextAlignment> alignment = std::nullopt;
+    std::optional<LineBreakMode> lineBreakMode = std::nullopt;
     bool operator==(const TextLayoutOptions&) const = default;
 };
 
@@ -50,6 +50,9 @@ public:
     // UTF-16 index of the character under a point given from the drawing rectangle's top-left
     // corner (with the same rectangle width as drawn); none off the text.
     std::optional<std::size_t> characterIndexAtPoint(Point point, double rectWidth) const;
+    // Where a caret before the UTF-16 index stands, from the rectangle's top-left corner; an
+    // empty text gives a caret as tall as its font's line at the aligned start.
+    Rect caretRectForIndex(std::size_t index, double rectWidth) const;
     // The link under a point, and its range.
     std::optional<std::string> linkAtPoint(Point point, double rectWidth, TextRange* range = nullptr) const;
 
@@ -59,7 +62,9 @@ public:
     static void clearCache();
 
 private:
-    TextLayout(AttributedString text, const TextLayoutOptions& options);
+    static std::shared_ptr<const TextLayout> make(const AttributedString& text, const TextLayoutOptions& options,
+                                                  const TextAttributes& typing);
+    TextLayout(AttributedString text, const TextLayoutOptions& options, const TextAttributes& typing);
     double alignmentOffset(double rectWidth) const;
 
     AttributedString m_text;
@@ -73,6 +78,7 @@ private:
     double m_firstBaseline = 0;
     double m_xOffset = 0;  // left of the widest line inside Pango's own box
     bool m_truncated = false;
+    Font m_emptyFont;
 };
 
 }

@@ -1,4 +1,5 @@
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Context.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
@@ -141,10 +142,16 @@ TEST(Image, EveryOrientationDrawsLikeItsUprightBitmap)
         image->drawInRect(Rect(Point(), image->size()));
         auto drawn = imageFromCurrentImageContext();
         endImageContext();
+        // And in a y-up bitmap context, where the picture still comes out upright.
+        auto yUp = Context::makeBitmap(upright->width(), upright->height());
+        image->drawInRect(*yUp, Rect(Point(), image->size()), BlendMode::normal, 1);
+        auto drawnUp = yUp->makeImage();
         ASSERT_EQ(drawn->CGImage()->width(), upright->width()) << o;
         for (int y = 0; y < upright->height(); ++y)
-            for (int x = 0; x < upright->width(); ++x)
+            for (int x = 0; x < upright->width(); ++x) {
                 ASSERT_TRUE(near(drawn->CGImage()->pixelAt(x, y), upright->pixelAt(x, y))) << o << " " << x << "," << y;
+                ASSERT_TRUE(near(drawnUp->pixelAt(x, y), upright->pixelAt(x, y))) << o << " y-up " << x << "," << y;
+            }
     }
 }
 

@@ -192,3 +192,20 @@ TEST(Text, RemeasuringTheSameTextHitsTheCache)
     boundingRectWithSize(text, Size(50, INFINITY), usesLineFragmentOrigin, attrs);
     EXPECT_EQ(TextLayout::cacheMisses(), misses + 3);
 }
+
+TEST(Text, CaretStandsAfterTheMeasuredPrefix)
+{
+    TextAttributes attrs = withFont("PingFangSC-Regular", 14);
+    const std::string text = "a\U0001F600bc";  // the emoji is two UTF-16 units
+    auto layout = TextLayout::make(text, attrs, {});
+    struct Case { std::size_t index; const char* prefix; };
+    for (const Case& c : {Case{0, ""}, Case{1, "a"}, Case{3, "a\U0001F600"}, Case{5, "a\U0001F600bc"}}) {
+        Rect caret = layout->caretRectForIndex(c.index, 300);
+        EXPECT_NEAR(caret.origin.x, sizeWithAttributes(c.prefix, attrs).width, 0.05) << c.index;
+        EXPECT_GT(caret.size.height, 14) << c.index;
+    }
+    // An empty centred field puts its caret in the middle.
+    TextAttributes centred = attrs;
+    centred.paragraphStyle = ParagraphStyle{TextAlignment::center};
+    EXPECT_EQ(TextLayout::make("", centred, {})->caretRectForIndex(0, 200).origin.x, 100);
+}
