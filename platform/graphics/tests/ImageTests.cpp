@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 using namespace cg;
@@ -198,4 +199,41 @@ TEST(Bitmap, CroppingIsClippedToTheBitmap)
     EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, {40, 0, 10, 10}));
     EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, Rect::null()));
     EXPECT_FALSE(Bitmap::createWithImageInRect(nullptr, {0, 0, 1, 1}));
+}
+
+TEST(Image, ScaledDrawingKeepsEveryQuadrantInPlace)
+{
+    // Stored 40 x 30, shown turned clockwise as 30 x 40: blue top-left, red top-right,
+    // white bottom-left, green bottom-right. Drawn at half size, again, then at another size
+    // (the resampled copy must follow), and into a turned context (no copy at all).
+    auto image = Image::imageWithCGImage(quadrants(40, 30), 1, ImageOrientation::right);
+    struct Case { double scale; Rect rect; bool turned; };
+    const Case cases[] = {
+        {1, {0, 0, 15, 20}, false},
+        {1, {0, 0, 15, 20}, false},
+        {2, {0, 0, 15, 20}, false},
+        {1, {0, 0, 60, 80}, false},
+        {1, {0, 0, 15, 20}, true},
+    };
+    for (const Case& c : cases) {
+        beginImageContextWithOptions(c.rect.size, false, c.scale);
+        auto ctx = currentContext();
+        if (c.turned) {
+            // Half a turn about the centre and back again by a second half turn.
+            ctx->translateCTM(c.rect.midX(), c.rect.midY());
+            ctx->rotateCTM(std::numbers::pi);
+            ctx->rotateCTM(std::numbers::pi + 1e-7);
+            ctx->translateCTM(-c.rect.midX(), -c.rect.midY());
+        }
+        image->drawInRect(c.rect);
+        auto drawn = imageFromCurrentImageContext()->CGImage();
+        endImageContext();
+        auto at = [&](double fx, double fy) {
+            return drawn->pixelAt(int(fx * drawn->width()), int(fy * drawn->height()));
+        };
+        EXPECT_TRUE(near(at(0.25, 0.25), blue, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+        EXPECT_TRUE(near(at(0.75, 0.25), red, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+        EXPECT_TRUE(near(at(0.25, 0.75), halfWhite, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+        EXPECT_TRUE(near(at(0.75, 0.75), green, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+    }
 }
