@@ -113,8 +113,12 @@ void Image::drawInRect(Context& ctx, const Rect& rect, BlendMode mode, double al
     // turned, draw a copy made once at the device size instead.
     cairo_matrix_t device;
     cairo_get_matrix(cr, &device);
+    // A window surface may carry its own pixel density outside the matrix.
+    double densityX = 1, densityY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &densityX, &densityY);
     if (std::fabs(device.xy) < 1e-9 && std::fabs(device.yx) < 1e-9) {
-        double dw = std::round(r.size.width * std::fabs(device.xx)), dh = std::round(r.size.height * std::fabs(device.yy));
+        double dw = std::round(r.size.width * std::fabs(device.xx) * densityX);
+        double dh = std::round(r.size.height * std::fabs(device.yy) * densityY);
         bool swap = orientationSwapsSides(m_orientation);
         double uw = swap ? m_bitmap->height() : m_bitmap->width(), uh = swap ? m_bitmap->width() : m_bitmap->height();
         if (dw >= 1 && dh >= 1 && dw * dh <= 16e6 && (dw != uw || dh != uh)) {
