@@ -133,3 +133,40 @@ TEST(ImageCodec, ExifOrientationInBothByteOrders)
     truncated.resize(truncated.size() - 10);
     EXPECT_EQ(ImageCodec::exifOrientation(truncated), 0);
 }
+
+TEST(ImageCodec, HugeClaimedSizesAreRefusedBeforeDecoding)
+{
+    auto small = Bitmap::fromRGBA(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 200).data());
+    auto put32 = [](std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = std::uint8_t(v >> (24 - 8 * i));
+    };
+    auto crc32 = [](const std::uint8_t* p, std::size_t n) {
+        std::uint32_t c = 0xffffffffu;
+        for (std::size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    // The PNG header claims 30000 x 30000 (900 megapixels), with a correct checksum.
+    auto png = *ImageCodec::encodePNG(*small);
+    put32(png, 16, 30000);
+    put32(png, 20, 30000);
+    put32(png, 29, crc32(&png[12], 17));
+    EXPECT_FALSE(Image::imageWithData(png));
+
+    // The JPEG frame header claims 30000 x 30000.
+    auto jpeg = *ImageCodec::encodeJPEG(*small, 0.8);
+    std::size_t sof = 2;
+    while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xff && jpeg[sof + 1] == 0xc0))
+        ++sof;
+    ASSERT_LT(sof + 9, jpeg.size());
+    jpeg[sof + 5] = 30000 >> 8;
+    jpeg[sof + 6] = 30000 & 0xff;
+    jpeg[sof + 7] = 30000 >> 8;
+    jpeg[sof + 8] = 30000 & 0xff;
+    EXPECT_FALSE(Image::imageWithData(jpeg));
+    EXPECT_TRUE(Image::imageWithData(*ImageCodec::encodeJPEG(*small, 0.8)));
+}
