@@ -92,6 +92,8 @@ public:
     // The tint of this view, or the nearest ancestor's, or the system blue.
     cg::Color tintColor() const;
     void setTintColor(std::optional<cg::Color> color);
+    // Told when the tint of this view (its own or an ancestor's) changed.
+    virtual void tintColorDidChange() {}
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode);
     const std::shared_ptr<Layer>& layer() const { return m_layer; }

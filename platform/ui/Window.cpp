@@ -376,3 +376,30 @@ void Window::sendScroll(cg::Point location, double dx, double dy)
 }
 
 }
+
+namespace ui {
+
+bool Window::selectNextKeyView(const View* from, bool backwards)
+{
+    std::vector<View*> order;
+    std::function<void(View*)> collect = [&](View* view) {
+        if (view->isHidden() || !view->isUserInteractionEnabled())
+            return;
+        order.push_back(view);
+        for (auto& subview : view->subviews())
+            collect(subview.get());
+    };
+    collect(this);
+    auto at = std::find(order.begin(), order.end(), from);
+    if (at == order.end())
+        return false;
+    size_t count = order.size(), start = size_t(at - order.begin());
+    for (size_t step = 1; step < count; ++step) {
+        View* candidate = order[(start + (backwards ? count - step : step)) % count];
+        if (candidate != this && candidate->canBecomeFirstResponder() && candidate->becomeFirstResponder())
+            return true;
+    }
+    return false;
+}
+
+}

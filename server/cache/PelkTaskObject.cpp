@@ -91,6 +91,7 @@ void PelkTaskObject::completedHandlers(std::optional<ns::Bytes> data, bool updat
 {
     PelkRequestManager::assertMainThread("PelkTaskObject::completedHandlers");
     m_fanningOut = true;
+    m_servingFreshCopy = false;
     m_currentReturnData = data;
     // Handlers may join while it runs, so the length is read again after each call; each one
     // is copied out because a join may move the list.
@@ -101,6 +102,13 @@ void PelkTaskObject::completedHandlers(std::optional<ns::Bytes> data, bool updat
     }
     m_fanningOut = false;
     becomeFree();
+}
+
+std::optional<ns::Bytes> PelkTaskObject::currentReturnData() const
+{
+    if (m_servingFreshCopy)
+        return PelkCache::sharePelkCache().loadDataForKey(m_urlString).data();
+    return m_currentReturnData;
 }
 
 std::optional<ns::Bytes> PelkTaskObject::resume()
@@ -115,9 +123,9 @@ std::optional<ns::Bytes> PelkTaskObject::resume()
     auto& cache = PelkCache::sharePelkCache();
     // A fresh hit needs neither validator, so it reads only the expiry and the body.
     if (auto fresh = cache.loadFreshDataForKey(m_urlString)) {
-        m_currentReturnData = std::move(fresh);
+        m_servingFreshCopy = true;
         postAnswer(kFreshHitDelay, std::nullopt, false, std::nullopt);
-        return m_currentReturnData;
+        return fresh;
     }
     PelkCacheResult entry = cache.loadDataForKey(m_urlString);
     startDownload(entry.etag(), entry.modified());
@@ -212,6 +220,7 @@ void PelkTaskObject::becomeFree()
 {
     m_handlerArray.clear();
     m_currentReturnData.reset();
+    m_servingFreshCopy = false;
     m_urlString.reset();
     m_isBusy = false;
     ++m_generation;

@@ -38,7 +38,9 @@ public:
     void setUrlString(std::optional<std::string> urlString) { m_urlString = std::move(urlString); }
     std::vector<PelkCacheHandler>& handlerArray() { return m_handlerArray; }
     const std::vector<PelkCacheHandler>& handlerArray() const { return m_handlerArray; }
-    const std::optional<ns::Bytes>& currentReturnData() const { return m_currentReturnData; }
+    // What a request that joins now gets back at once. A fresh copy is handed out whole by
+    // `resume` and read again from the cache for the rare joiner, so it is never held twice.
+    std::optional<ns::Bytes> currentReturnData() const;
 
     PelkTaskObject(const PelkTaskObject&) = delete;
     PelkTaskObject& operator=(const PelkTaskObject&) = delete;
@@ -61,6 +63,7 @@ private:
     const PelkRequestManager& m_manager;
     bool m_isBusy = false;
     bool m_fanningOut = false;
+    bool m_servingFreshCopy = false;
     std::uint64_t m_generation = 0;
     std::shared_ptr<ns::URLSessionDataTask> m_task;
     std::optional<std::string> m_urlString;

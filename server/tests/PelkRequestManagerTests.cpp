@@ -492,6 +492,24 @@ TEST_F(PelkRequestManagerTest, CancelledFreshCopyStillAnswersItsOwnHandler)
     EXPECT_EQ(otherCalls->at(0), answer("other", true, std::nullopt));
 }
 
+TEST_F(PelkRequestManagerTest, CancelInsideAFanOutKeepsItsHandlersApart)
+{
+    server.setReply("/a", {200, "a", std::nullopt, std::nullopt, std::nullopt});
+    server.setReply("/b", {200, "b", std::nullopt, std::nullopt, std::nullopt});
+    auto second = newCalls(), other = newCalls();
+    manager().request(server.url("/a"), [&](auto&, bool, auto&) {
+        manager().cancelRequestForUrl(server.url("/a"));
+        manager().request(server.url("/b"), recorder(other));
+    });
+    manager().request(server.url("/a"), recorder(second));
+    ASSERT_TRUE(waitFor(other, 1));
+    loop().runFor(0.05);
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_EQ(second->at(0), answer("a", true, std::nullopt));
+    ASSERT_EQ(other->size(), 1u);
+    EXPECT_EQ(other->at(0), answer("b", true, std::nullopt));
+}
+
 TEST_F(PelkRequestManagerTest, DamagedEntriesStillServeAndAreReplaced)
 {
     server.setReply("/garbage", {200, "whole", "\"v2\"", "M1", "max-age=60"});
