@@ -55,7 +55,8 @@ public:
     // it; false when there is none.
     bool selectNextKeyView(const View* from, bool backwards);
     // A scroll wheel or touchpad scroll at `location` by (dx, dy) points.
-    void sendScroll(cg::Point location, double dx, double dy);
+    // With Control held the wheel zooms instead.
+    void sendScroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers = KeyModifierFlags::None);
 
     // Drawing: the backend that shows the window, and the whole tree drawn into `cr`, whose
     // user space is the window's points.
