@@ -177,7 +177,8 @@ void PlaybackEngine::run()
         if (d.file && d.file->format()->duration > 0)
             d.duration = d.file->format()->duration / double(AV_TIME_BASE);
     }
-    m_callbacks.opened(d.file ? std::nullopt : std::optional(error));
+    m_callbacks.opened(d.file ? std::nullopt : std::optional(error),
+        d.file ? timeInUnits(d.file->format()->duration, AVRational{1, AV_TIME_BASE}) : Time());
     if (!d.file)
         return;
 

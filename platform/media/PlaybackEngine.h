@@ -23,8 +23,8 @@ namespace av::detail {
 class PlaybackEngine {
 public:
     struct Callbacks {
-        // Once: the file opened (no error) or not.
-        std::function<void(std::optional<Error> error)> opened;
+        // Once: the file opened (no error, and its length) or not.
+        std::function<void(std::optional<Error> error, Time duration)> opened;
         // A picture to show and its time in seconds.
         std::function<void(std::shared_ptr<cg::Bitmap> picture, double seconds)> picture;
         // The position moved (seconds); sent with every picture and sound chunk, and after a seek.
