@@ -252,10 +252,12 @@ void SessionUpload200MB(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(RawCurlGet)->UseRealTime()->MinTime(2);
-BENCHMARK(SessionGet)->UseRealTime()->MinTime(2);
-BENCHMARK(RawCurlMultiBatch)->UseRealTime()->MinTime(2);
-BENCHMARK(SessionBatch)->UseRealTime()->MinTime(2);
+// Pairs run one after the other, five times each: the machine's load changes from second to
+// second, so compare the medians of a pair.
+BENCHMARK(RawCurlGet)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SessionGet)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(RawCurlMultiBatch)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SessionBatch)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SessionUpload200MB)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
