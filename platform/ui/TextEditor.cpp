@@ -6,6 +6,31 @@
 
 namespace ui {
 
+TextEditor::KeyCommand TextEditor::commandForKey(const Key& key)
+{
+    bool shift = hasFlag(key.modifierFlags, KeyModifierFlags::Shift);
+    bool command = hasFlag(key.modifierFlags, KeyModifierFlags::Command) || hasFlag(key.modifierFlags, KeyModifierFlags::Control);
+    switch (key.keyCode) {
+    case KeyCode::ReturnOrEnter: return {KeyAction::Return, false};
+    case KeyCode::DeleteOrBackspace: return {KeyAction::DeleteBackward, false};
+    case KeyCode::DeleteForward: return {KeyAction::DeleteForward, false};
+    case KeyCode::LeftArrow: return {KeyAction::Left, shift};
+    case KeyCode::RightArrow: return {KeyAction::Right, shift};
+    case KeyCode::UpArrow: return {KeyAction::Up, shift};
+    case KeyCode::DownArrow: return {KeyAction::Down, shift};
+    case KeyCode::Home: return {KeyAction::LineStart, shift};
+    case KeyCode::End: return {KeyAction::LineEnd, shift};
+    case KeyCode::Tab: return {shift ? KeyAction::PreviousField : KeyAction::NextField, false};
+    default: break;
+    }
+    const std::string& plain = key.charactersIgnoringModifiers.empty() ? key.characters : key.charactersIgnoringModifiers;
+    if (command && (plain == "a" || plain == "A"))
+        return {KeyAction::SelectAll, false};
+    if (!command && !key.characters.empty() && static_cast<unsigned char>(key.characters[0]) >= 0x20)
+        return {KeyAction::Ignore, false};
+    return {KeyAction::PassOn, false};
+}
+
 void TextEditor::setText(std::string text)
 {
     m_text = std::move(text);

@@ -4,6 +4,7 @@
 // means; this keeps the text and the indexes valid (never inside a character). Plain value.
 
 #include "platform/graphics/TextAttributes.h"
+#include "platform/ui/Press.h"
 
 #include <optional>
 #include <string>
@@ -13,6 +14,19 @@ namespace ui {
 
 class TextEditor {
 public:
+    // What an editing key asks for; typed characters arrive as text, not as keys.
+    enum class KeyAction {
+        PassOn, Ignore, Return, DeleteBackward, DeleteForward, Left, Right, Up, Down, LineStart, LineEnd,
+        SelectAll, NextField, PreviousField,
+    };
+    struct KeyCommand {
+        KeyAction action = KeyAction::PassOn;
+        bool extend = false; // Shift held: the selection grows
+    };
+    // Keys with Command or Control that edit nothing, and keys without a character that mean
+    // nothing here, go on up the responder chain.
+    static KeyCommand commandForKey(const Key& key);
+
     const std::string& text() const { return m_text; }
     // Replaces the text; the caret goes to the end.
     void setText(std::string text);

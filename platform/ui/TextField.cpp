@@ -390,12 +390,11 @@ void TextField::pressesBegan(const PressSet& presses, const Event& event)
 {
     if (!m_editing || presses.empty())
         return Control::pressesBegan(presses, event);
-    const Key& key = presses.front().key();
-    bool shift = hasFlag(key.modifierFlags, KeyModifierFlags::Shift);
-    bool command = hasFlag(key.modifierFlags, KeyModifierFlags::Command) || hasFlag(key.modifierFlags, KeyModifierFlags::Control);
     auto self = sharedView();
-    switch (key.keyCode) {
-    case KeyCode::ReturnOrEnter: {
+    auto command = TextEditor::commandForKey(presses.front().key());
+    using A = TextEditor::KeyAction;
+    switch (command.action) {
+    case A::Return: {
         bool agreed = true;
         if (auto d = delegate())
             agreed = d->textFieldShouldReturn(*this);
@@ -405,46 +404,39 @@ void TextField::pressesBegan(const PressSet& presses, const Event& event)
         }
         return;
     }
-    case KeyCode::DeleteOrBackspace:
-        deleteBackward();
-        return;
-    case KeyCode::DeleteForward:
+    case A::DeleteBackward:
+        return deleteBackward();
+    case A::DeleteForward:
         if (auto range = m_editor.rangeForDeleteForward())
             userReplace(*range, "");
         return;
-    case KeyCode::LeftArrow:
-        m_editor.moveLeft(shift);
-        selectionChanged();
-        return;
-    case KeyCode::RightArrow:
-        m_editor.moveRight(shift);
-        selectionChanged();
-        return;
-    case KeyCode::Home:
-    case KeyCode::UpArrow:
-        m_editor.moveTo(0, shift);
-        selectionChanged();
-        return;
-    case KeyCode::End:
-    case KeyCode::DownArrow:
-        m_editor.moveTo(m_editor.length(), shift);
-        selectionChanged();
-        return;
-    case KeyCode::Tab:
+    case A::Left:
+        m_editor.moveLeft(command.extend);
+        return selectionChanged();
+    case A::Right:
+        m_editor.moveRight(command.extend);
+        return selectionChanged();
+    case A::Up:
+    case A::LineStart:
+        m_editor.moveTo(0, command.extend);
+        return selectionChanged();
+    case A::Down:
+    case A::LineEnd:
+        m_editor.moveTo(m_editor.length(), command.extend);
+        return selectionChanged();
+    case A::SelectAll:
+        m_editor.selectAll();
+        return selectionChanged();
+    case A::NextField:
+    case A::PreviousField:
         if (auto w = window())
-            w->selectNextKeyView(this, shift);
+            w->selectNextKeyView(this, command.action == A::PreviousField);
         return;
-    default:
+    case A::Ignore:
+        return;
+    case A::PassOn:
         break;
     }
-    if (command && (key.charactersIgnoringModifiers == "a" || key.charactersIgnoringModifiers == "A")) {
-        m_editor.selectAll();
-        selectionChanged();
-        return;
-    }
-    // Typed characters arrive as text; other shortcuts go up the chain (menus, commands).
-    if (!command && !key.characters.empty() && static_cast<unsigned char>(key.characters[0]) >= 0x20)
-        return;
     Control::pressesBegan(presses, event);
 }
 

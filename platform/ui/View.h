@@ -168,6 +168,8 @@ public:
 
     // A scroll wheel turned over this view: true when it used it, else the superview is asked.
     virtual bool scrollByWheel(double dx, double dy) { return false; }
+    // The wheel with Control held: zoom about `point` (bounds coordinates) by `factor`.
+    virtual bool zoomByWheel(cg::Point point, double factor) { return false; }
 
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);

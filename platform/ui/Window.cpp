@@ -81,6 +81,7 @@ void Window::makeKeyAndVisible()
 {
     setHidden(false);
     makeKeyWindow();
+    showRootViewController();
     scheduleUpdate();
 }
 
@@ -366,13 +367,18 @@ void Window::sendText(const std::string& text)
         target->insertText(text);
 }
 
-void Window::sendScroll(cg::Point location, double dx, double dy)
+void Window::sendScroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers)
 {
     UI_ASSERT_MAIN_THREAD();
-    Event probe(Event::Type::Scroll, timestamp());
-    for (auto view = hitTest(location, &probe); view; view = view->superview())
-        if (view->scrollByWheel(dx, dy))
+    Event probe(Event::Type::Scroll, timestamp(), modifiers);
+    bool zoom = hasFlag(modifiers, KeyModifierFlags::Control);
+    // One wheel step of 10 points zooms by about a tenth.
+    double factor = std::pow(1.1, -dy / 10);
+    for (auto view = hitTest(location, &probe); view; view = view->superview()) {
+        bool used = zoom ? view->zoomByWheel(view->convertPointFrom(location, nullptr), factor) : view->scrollByWheel(dx, dy);
+        if (used)
             return;
+    }
 }
 
 }
