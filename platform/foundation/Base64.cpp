@@ -51,4 +51,23 @@ std::optional<Bytes> base64DecodeIgnoringUnknownCharacters(std::string_view text
     return out;
 }
 
+std::string base64Encode(const Bytes& bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned chunk = static_cast<unsigned>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            chunk |= static_cast<unsigned>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            chunk |= bytes[i + 2];
+        out.push_back(alphabet[(chunk >> 18) & 63]);
+        out.push_back(alphabet[(chunk >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? alphabet[chunk & 63] : '=');
+    }
+    return out;
+}
+
 } // namespace ns

@@ -6,10 +6,13 @@
 #include "platform/foundation/Forward.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ns {
 
 std::optional<Bytes> base64DecodeIgnoringUnknownCharacters(std::string_view text);
+// Padded, on one line.
+std::string base64Encode(const Bytes& bytes);
 
 } // namespace ns

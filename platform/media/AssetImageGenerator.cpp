@@ -68,12 +68,12 @@ FramePtr decodeFrameAt(MediaFile& file, int streamIndex, AVCodecContext* decoder
 
 } // namespace
 
-std::optional<Bitmap> AssetImageGenerator::copyCGImageAtTime(Time time, Time* actualTime, std::optional<Error>* error)
+std::shared_ptr<cg::Bitmap> AssetImageGenerator::copyCGImageAtTime(Time time, Time* actualTime, std::optional<Error>* error)
 {
-    auto fail = [&](Error failure) -> std::optional<Bitmap> {
+    auto fail = [&](Error failure) -> std::shared_ptr<cg::Bitmap> {
         if (error)
             *error = std::move(failure);
-        return std::nullopt;
+        return nullptr;
     };
     Error failure;
     auto file = MediaFile::open(m_asset->URL(), failure);
@@ -97,7 +97,7 @@ std::optional<Bitmap> AssetImageGenerator::copyCGImageAtTime(Time time, Time* ac
         *actualTime = timeInUnits(shownAt - start, stream->time_base);
     }
     FrameScaler scaler;
-    Bitmap bitmap = scaler.toBitmap(frame.get());
+    VideoFrame bitmap = scaler.toVideoFrame(frame.get());
     if (bitmap.empty())
         return fail({Error::Code::cannotDecode, "cannot convert the frame"});
     if (appliesPreferredTransform) {
@@ -105,7 +105,7 @@ std::optional<Bitmap> AssetImageGenerator::copyCGImageAtTime(Time time, Time* ac
         if (!tracks.empty())
             bitmap = bitmap.transformed(tracks.front().preferredTransform);
     }
-    return bitmap;
+    return bitmap.toCGBitmap();
 }
 
 } // namespace av

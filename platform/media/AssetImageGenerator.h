@@ -5,7 +5,7 @@
 // frame; an asset without video, or that cannot be decoded, gives no picture and an Error.
 
 #include "platform/media/Asset.h"
-#include "platform/media/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +21,7 @@ public:
     bool appliesPreferredTransform = false;
 
     // The frame shown at `time`; `actualTime` receives that frame's own time when given.
-    std::optional<Bitmap> copyCGImageAtTime(Time time, Time* actualTime, std::optional<Error>* error);
+    std::shared_ptr<cg::Bitmap> copyCGImageAtTime(Time time, Time* actualTime, std::optional<Error>* error);
 
     const std::shared_ptr<Asset>& asset() const { return m_asset; }
 

@@ -7,7 +7,6 @@ struct Time;
 struct Error;
 struct AssetTrack;
 struct MetadataItem;
-struct Bitmap;
 struct ExportPreset;
 class Asset;
 class AssetImageGenerator;

@@ -19,9 +19,9 @@ bool FrameScaler::scale(const AVFrame* source, AVFrame* target)
                target->linesize) > 0;
 }
 
-Bitmap FrameScaler::toBitmap(const AVFrame* frame, int width, int height)
+VideoFrame FrameScaler::toVideoFrame(const AVFrame* frame, int width, int height)
 {
-    Bitmap bitmap;
+    VideoFrame bitmap;
     bitmap.width = width > 0 ? width : frame->width;
     bitmap.height = height > 0 ? height : frame->height;
     bitmap.pixels.assign(size_t(bitmap.stride()) * bitmap.height, 0);

@@ -49,8 +49,8 @@ URLError urlErrorFromCurl(int curlCode, std::string detail, std::string url)
     C code = C::Unknown;
     switch (static_cast<CURLcode>(curlCode)) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-        // Also how an answer without a status line (HTTP/0.9) is reported.
-        code = detail.find("HTTP/0.9") != std::string::npos ? C::BadServerResponse : C::UnsupportedURL;
+        // A redirect to another scheme; otherwise an answer without a usable status line.
+        code = detail.rfind("Protocol", 0) == 0 ? C::UnsupportedURL : C::BadServerResponse;
         break;
     case CURLE_URL_MALFORMAT: code = C::BadURL; break;
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -78,7 +78,7 @@ void URLSessionCore::run()
         int running = 0;
         curl_multi_perform(multi, &running);
         collectFinished();
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, 500, nullptr); // wakes idle transfers for their time-outs
     }
     runCommands(); // what was queued before the stop
     while (!inFlight.empty())
@@ -121,8 +121,9 @@ void URLSessionCore::cancel(const std::shared_ptr<URLSessionDataTask>& task)
     finish(task, URLError(URLError::Code::Cancelled));
 }
 
-void URLSessionCore::finish(const std::shared_ptr<URLSessionDataTask>& task, std::optional<URLError> error)
+void URLSessionCore::finish(const std::shared_ptr<URLSessionDataTask>& taskRef, std::optional<URLError> error)
 {
+    const std::shared_ptr<URLSessionDataTask> task = taskRef; // `taskRef` may live in `inFlight`
     if (auto it = inFlight.find(task.get()); it != inFlight.end()) {
         curl_multi_remove_handle(multi, task->easyHandle());
         inFlight.erase(it);

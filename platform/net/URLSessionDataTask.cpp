@@ -9,7 +9,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 
 namespace ns {
 
@@ -45,6 +45,16 @@ struct URLSessionDataTask::Transfer {
     bool reserved = false;
     HTTPURLResponse::HeaderFields responseHeaders;
 
+    // Inactivity time-out: the clock starts at the first progress call, so time spent waiting
+    // for a free connection does not count.
+    URLSessionDataTask* task = nullptr;
+    std::chrono::steady_clock::duration timeout {};
+    std::chrono::steady_clock::time_point lastActivity {};
+    curl_off_t lastSent = -1, lastReceived = -1;
+    bool timedOut = false;
+
+    void touch() { lastActivity = std::chrono::steady_clock::now(); }
+
     ~Transfer()
     {
         curl_easy_cleanup(easy);
@@ -54,6 +64,7 @@ struct URLSessionDataTask::Transfer {
     static size_t onHeader(char* data, size_t, size_t count, void* context)
     {
         auto* self = static_cast<Transfer*>(context);
+        self->touch();
         std::string_view line(data, count);
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line: an interim or redirect answer came before this one.
@@ -71,6 +82,7 @@ struct URLSessionDataTask::Transfer {
     static size_t onBody(char* data, size_t, size_t count, void* context)
     {
         auto* self = static_cast<Transfer*>(context);
+        self->touch();
         if (!self->reserved) {
             self->reserved = true;
             curl_off_t length = -1;
@@ -82,9 +94,22 @@ struct URLSessionDataTask::Transfer {
         return count;
     }
 
-    static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
+    // Called at least once a second while the transfer runs, also when nothing moves.
+    static int onProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
     {
-        static_cast<URLSessionDataTask*>(context)->m_bytesSent.store(sent);
+        auto* self = static_cast<Transfer*>(context);
+        self->task->m_bytesSent.store(sent);
+        const auto now = std::chrono::steady_clock::now();
+        if (sent != self->lastSent || received != self->lastReceived) { // the first call too
+            self->lastSent = sent;
+            self->lastReceived = received;
+            self->lastActivity = now;
+            return 0;
+        }
+        if (now - self->lastActivity > self->timeout) {
+            self->timedOut = true;
+            return 1;
+        }
         return 0;
     }
 };
@@ -157,8 +182,11 @@ void* URLSessionDataTask::openTransfer(const detail::CookieJar& cookies)
     // The platform's time-out counts inactivity, not the whole transfer.
     const double timeout = m_request.timeoutInterval() > 0 ? m_request.timeoutInterval() : 60;
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::ceil(timeout)));
+    t.task = this;
+    t.timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
 
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
@@ -179,11 +207,6 @@ void* URLSessionDataTask::openTransfer(const detail::CookieJar& cookies)
         if (method != "POST")
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
         m_bytesExpectedToSend.store(curl_off_t(body.size()));
-        if (!body.empty()) {
-            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-            curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
-        }
     } else if (method != "GET") {
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
@@ -204,6 +227,9 @@ std::optional<URLError> URLSessionDataTask::transferError(int curlCode) const
 {
     if (curlCode == CURLE_OK)
         return std::nullopt;
+    if (curlCode == CURLE_ABORTED_BY_CALLBACK && m_transfer && m_transfer->timedOut)
+        return URLError(URLError::Code::TimedOut, "no data moved for " + std::to_string(m_request.timeoutInterval()) + " s",
+            m_request.url().absoluteString());
     return detail::urlErrorFromCurl(curlCode, m_transfer ? m_transfer->error : "", m_request.url().absoluteString());
 }
 

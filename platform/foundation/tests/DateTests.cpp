@@ -1,5 +1,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileManager.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST(DateFormatter, ShortStylesFollowTheUsersLocale)
         ScopedEnv lc("LC_ALL", "de_DE.UTF-8");
         EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "04.03.21, 05:06");
     }
-    g_spawn_command_line_sync((std::string("rm -rf ") + folder).c_str(), nullptr, nullptr, nullptr, nullptr);
+    FileManager::removeItem(folder);
     g_free(folder);
 }
 

@@ -161,8 +161,8 @@ TEST(AssetExportSession, MovieBecomesAPlayableStreamableMP4)
     for (Time at : {Time::make(0, 5), Time::make(19, 10)}) {
         auto frame = generator->copyCGImageAtTime(at, nullptr, nullptr);
         ASSERT_TRUE(frame);
-        EXPECT_TRUE(test::isRed(frame->pixel(20, 20)));
-        EXPECT_TRUE(test::isBlue(frame->pixel(600, 300)));
+        EXPECT_TRUE(test::isRed(frame->pixelAt(20, 20)));
+        EXPECT_TRUE(test::isBlue(frame->pixelAt(600, 300)));
     }
     // Nothing left beside it.
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"source.MOV", "source.MOV.mp4"}));
@@ -193,9 +193,9 @@ TEST(AssetExportSession, KeepsTheRotationForTheNewSize)
     generator->appliesPreferredTransform = true;
     auto frame = generator->copyCGImageAtTime(Time::make(0, 5), nullptr, nullptr);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->width, 180);
-    EXPECT_EQ(frame->height, 320);
-    EXPECT_TRUE(test::isRed(frame->pixel(170, 10)));
+    EXPECT_EQ(frame->width(), 180);
+    EXPECT_EQ(frame->height(), 320);
+    EXPECT_TRUE(test::isRed(frame->pixelAt(170, 10)));
 }
 
 TEST(AssetExportSession, FailuresEndOnceWithAnErrorAndKeepTheOldFile)

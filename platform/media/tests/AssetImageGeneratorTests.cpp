@@ -27,13 +27,13 @@ TEST(AssetImageGenerator, FirstFrameAsStored)
     std::optional<Error> error;
     auto frame = generator->copyCGImageAtTime(Time::make(0, 5), &actual, &error);
     ASSERT_TRUE(frame) << (error ? error->text() : "");
-    EXPECT_EQ(frame->width, 320);
-    EXPECT_EQ(frame->height, 240);
-    EXPECT_TRUE(test::isRed(frame->pixel(10, 10)));
-    EXPECT_TRUE(test::isBlue(frame->pixel(300, 200)));
-    EXPECT_TRUE(test::isBlue(frame->pixel(300, 10)));
+    EXPECT_EQ(frame->width(), 320);
+    EXPECT_EQ(frame->height(), 240);
+    EXPECT_TRUE(test::isRed(frame->pixelAt(10, 10)));
+    EXPECT_TRUE(test::isBlue(frame->pixelAt(300, 200)));
+    EXPECT_TRUE(test::isBlue(frame->pixelAt(300, 10)));
     EXPECT_EQ(actual.seconds(), 0.0);
-    EXPECT_EQ((frame->pixel(10, 10) >> 24), 0xffu); // opaque
+    EXPECT_FALSE(frame->hasAlpha());
 }
 
 TEST(AssetImageGenerator, TurnsTheFrameOnlyWhenAsked)
@@ -53,16 +53,16 @@ TEST(AssetImageGenerator, TurnsTheFrameOnlyWhenAsked)
         auto generator = AssetImageGenerator::assetImageGeneratorWithAsset(asset);
         auto stored = generator->copyCGImageAtTime(Time::make(0, 5), nullptr, nullptr);
         ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->width, 320);
-        EXPECT_TRUE(test::isRed(stored->pixel(10, 10)));
+        EXPECT_EQ(stored->width(), 320);
+        EXPECT_TRUE(test::isRed(stored->pixelAt(10, 10)));
 
         generator->appliesPreferredTransform = true;
         auto shown = generator->copyCGImageAtTime(Time::make(0, 5), nullptr, nullptr);
         ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->width, c.width);
-        EXPECT_EQ(shown->height, c.height);
-        EXPECT_TRUE(test::isRed(shown->pixel(c.redX, c.redY))) << c.a << c.b << c.c << c.d;
-        EXPECT_TRUE(test::isBlue(shown->pixel(c.width / 2, c.height / 2)));
+        EXPECT_EQ(shown->width(), c.width);
+        EXPECT_EQ(shown->height(), c.height);
+        EXPECT_TRUE(test::isRed(shown->pixelAt(c.redX, c.redY))) << c.a << c.b << c.c << c.d;
+        EXPECT_TRUE(test::isBlue(shown->pixelAt(c.width / 2, c.height / 2)));
     }
 }
 

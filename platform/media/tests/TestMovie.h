@@ -3,6 +3,8 @@
 // (blue, with a red block in the top-left corner) and a tone, and a remux step writes the
 // display matrix that the tool of this FFmpeg cannot set.
 
+#include "platform/graphics/Color.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +30,7 @@ std::string makeTemporaryFolder();
 void makeMovie(const std::string& path, const MovieSpec& spec);
 
 // The red block's share of the picture: 1/4 of the width and of the height.
-inline bool isRed(unsigned argb) { return ((argb >> 16) & 0xff) > 180 && ((argb >> 8) & 0xff) < 80 && (argb & 0xff) < 80; }
-inline bool isBlue(unsigned argb) { return ((argb >> 16) & 0xff) < 80 && ((argb >> 8) & 0xff) < 80 && (argb & 0xff) > 180; }
+inline bool isRed(cg::Color c) { return c.red > 0.7 && c.green < 0.3 && c.blue < 0.3 && c.alpha == 1; }
+inline bool isBlue(cg::Color c) { return c.red < 0.3 && c.green < 0.3 && c.blue > 0.7 && c.alpha == 1; }
 
 } // namespace av::test

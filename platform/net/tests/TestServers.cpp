@@ -85,8 +85,16 @@ std::string RawServer::readRequestHead(int fd)
 {
     std::string head;
     char c;
-    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd p {fd, POLLIN, 0};
+        if (m_stopping)
+            return {};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        if (recv(fd, &c, 1, 0) != 1)
+            return {};
         head += c;
+    }
     return head;
 }
 

@@ -39,7 +39,8 @@ public:
     int port() const { return m_port; }
 
     // Helpers for scripts.
-    static std::string readRequestHead(int fd); // up to and including the blank line
+    // Up to and including the blank line; empty at the end of the stream or when stopping.
+    std::string readRequestHead(int fd);
     static bool sendAll(int fd, const std::string& bytes);
     static void resetConnection(int fd); // close with an RST
     // Blocks until the server is destroyed or `seconds` pass; true when stopping.

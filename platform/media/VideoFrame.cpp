@@ -1,18 +1,20 @@
-#include "platform/media/Bitmap.h"
+#include "platform/media/VideoFrame.h"
+
+#include <cairo.h>
 
 #include <cmath>
 #include <cstring>
 
-namespace av {
+namespace av::detail {
 
-uint32_t Bitmap::pixel(int x, int y) const
+uint32_t VideoFrame::pixel(int x, int y) const
 {
     uint32_t value;
     std::memcpy(&value, &pixels[size_t(y) * stride() + size_t(x) * 4], 4);
     return value;
 }
 
-Bitmap Bitmap::transformed(const cg::AffineTransform& transform) const
+VideoFrame VideoFrame::transformed(const cg::AffineTransform& transform) const
 {
     if (empty())
         return *this;
@@ -20,7 +22,7 @@ Bitmap Bitmap::transformed(const cg::AffineTransform& transform) const
     if (linear.isIdentity())
         return *this;
     cg::Rect box = linear.apply(cg::Rect(0, 0, width, height));
-    Bitmap result;
+    VideoFrame result;
     result.width = int(std::lround(box.width()));
     result.height = int(std::lround(box.height()));
     if (result.empty())
@@ -41,4 +43,22 @@ Bitmap Bitmap::transformed(const cg::AffineTransform& transform) const
     return result;
 }
 
-} // namespace av
+std::shared_ptr<cg::Bitmap> VideoFrame::toCGBitmap() const
+{
+    if (empty())
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* target = cairo_image_surface_get_data(surface);
+    int targetStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(target + size_t(y) * targetStride, &pixels[size_t(y) * stride()], size_t(stride()));
+    cairo_surface_mark_dirty(surface);
+    return cg::Bitmap::adoptSurface(surface, false);
+}
+
+} // namespace av::detail

@@ -1,0 +1,36 @@
+#pragma once
+// The LRU cache of text layouts behind TextLayout::make(). Main thread.
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace cg {
+
+class TextLayout;
+
+class TextLayoutCache {
+public:
+    static TextLayoutCache& shared();
+    explicit TextLayoutCache(std::size_t capacity) : m_capacity(capacity) {}
+
+    std::shared_ptr<const TextLayout> find(const std::string& key);
+    void insert(const std::string& key, std::shared_ptr<const TextLayout> layout);
+    void clear();
+
+    std::size_t size() const { return m_map.size(); }
+    std::size_t hits() const { return m_hits; }
+    std::size_t misses() const { return m_misses; }
+
+private:
+    using Entry = std::pair<std::string, std::shared_ptr<const TextLayout>>;
+    std::size_t m_capacity;
+    std::list<Entry> m_order;  // most recent first
+    std::unordered_map<std::string, std::list<Entry>::iterator> m_map;
+    std::size_t m_hits = 0;
+    std::size_t m_misses = 0;
+};
+
+}

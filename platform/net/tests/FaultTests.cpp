@@ -1,0 +1,167 @@
+// Servers that misbehave: each request still ends in exactly one completion with the right
+// status or error, in bounded time.
+#include "TestServers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace nettest;
+using ns::URLError;
+
+namespace {
+
+struct Fault {
+    const char* name;
+    std::function<void(int fd, RawServer&)> script;
+    int status;                 // 0: no response
+    URLError::Code error;       // when status is 0
+    const char* body;           // when status is not 0
+};
+
+std::string answer(const std::string& head, const std::string& body)
+{
+    return head + "\r\n\r\n" + body;
+}
+
+const Fault kFaults[] = {
+    {"connection reset before answering",
+        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::resetConnection(fd); },
+        0, URLError::Code::NetworkConnectionLost, nullptr},
+    {"connection closed without an answer",
+        [](int fd, RawServer& server) { server.readRequestHead(fd); },
+        0, URLError::Code::NetworkConnectionLost, nullptr},
+    {"reset in the middle of the body",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
+            RawServer::resetConnection(fd);
+        },
+        0, URLError::Code::NetworkConnectionLost, nullptr},
+    {"body cut short by a close",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
+        },
+        0, URLError::Code::NetworkConnectionLost, nullptr},
+    {"chunked body cut short",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", "5\r\nhello\r\n"));
+        },
+        0, URLError::Code::NetworkConnectionLost, nullptr},
+    {"malformed status line",
+        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::sendAll(fd, answer("HTTX/1.1 200 OK", "hi")); },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"status that is not a number",
+        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::sendAll(fd, answer("HTTP/1.1 OK fine\r\nContent-Length: 2", "hi")); },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"garbage instead of an answer",
+        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::sendAll(fd, std::string("\x01\x02\xff\r\n\r\n", 7)); },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"malformed header block",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: abc", "hi"));
+        },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"body far larger than announced",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 5", "hello" + std::string(1 << 20, 'x')));
+        },
+        200, URLError::Code::Unknown, "hello"},
+    {"no length, ended by a close",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nConnection: close", "until the end"));
+        },
+        200, URLError::Code::Unknown, "until the end"},
+    {"slow but steady answer",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            if (server.waitForStop(0.5))
+                return;
+            RawServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n");
+            for (char c : std::string("steady")) {
+                if (server.waitForStop(0.3))
+                    return;
+                RawServer::sendAll(fd, std::string(1, c));
+            }
+        },
+        200, URLError::Code::Unknown, "steady"},
+    {"never answers",
+        [](int fd, RawServer& server) { server.readRequestHead(fd); server.waitForStop(30); },
+        0, URLError::Code::TimedOut, nullptr},
+    {"stops answering in the middle of the body",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
+            server.waitForStop(30);
+        },
+        0, URLError::Code::TimedOut, nullptr},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class FaultTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FaultTest, EndsInOneCompletion)
+{
+    const Fault& fault = GetParam();
+    TempFolder folder;
+    ns::URLSession session(folder.path() + "/cookies.txt");
+    RawServer server(fault.script);
+    auto req = request(server.url("/fault"));
+    req.setTimeoutInterval(1.5);
+
+    Completions completions;
+    const auto started = std::chrono::steady_clock::now();
+    auto task = session.dataTask(req, completions.handler());
+    task->resume();
+    ASSERT_TRUE(completions.waitFor(1, 10)) << fault.name;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 5) << fault.name;
+    EXPECT_FALSE(completions.waitFor(2, 0.3)) << "a second completion for " << fault.name;
+
+    const Outcome out = completions.outcomes().front();
+    EXPECT_EQ(out.status(), fault.status) << fault.name;
+    EXPECT_EQ(task->state(), ns::URLSessionTaskState::Completed);
+    if (fault.status == 0) {
+        ASSERT_TRUE(out.error) << fault.name;
+        EXPECT_EQ(out.error->code(), fault.error) << fault.name << ": " << out.error->description();
+        EXPECT_FALSE(out.data);
+    } else {
+        ASSERT_FALSE(out.error) << fault.name << ": " << out.error->description();
+        EXPECT_EQ(out.body(), fault.body) << fault.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FaultTest, ::testing::ValuesIn(kFaults), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+TEST(FaultTest, ASessionGoesOnAfterAServerFault)
+{
+    TempFolder folder;
+    ns::URLSession session(folder.path() + "/cookies.txt");
+    std::atomic<int> served {0};
+    RawServer server([&](int fd, RawServer& self) {
+        // First a body larger than announced on a kept-alive connection, then a clean answer.
+        while (!self.readRequestHead(fd).empty()) {
+            if (served++ == 0)
+                RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 2", "okEXTRA-BYTES-THAT-ARE-NOT-A-RESPONSE"));
+            else
+                RawServer::sendAll(fd, answer("HTTP/1.1 201 Created\r\nContent-Length: 4", "next"));
+        }
+    });
+    EXPECT_EQ(run(session, request(server.url("/a"))).body(), "ok");
+    const Outcome second = run(session, request(server.url("/b")));
+    EXPECT_EQ(second.status(), 201);
+    EXPECT_EQ(second.body(), "next");
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#pragma once
+// The root of a view tree: it keeps the first responder, turns the backend's pointer, key and
+// text events into touches and presses for the right views, and, once per run-loop turn in
+// which something changed, lays the tree out and has its backend draw it. With one window the
+// first window and the key window are the same. Main thread only.
+
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace ui {
+
+class GestureRecognizer;
+class WindowBackend;
+
+class Window : public View {
+public:
+    static std::shared_ptr<Window> make(const cg::Rect& frame);
+    ~Window() override;
+
+    // Every window alive, oldest first, and the key one.
+    static std::vector<std::shared_ptr<Window>> windows();
+    static std::shared_ptr<Window> keyWindow();
+    void makeKeyWindow();
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
+    // A view that fills the window and follows its size (a controller's view, later).
+    std::shared_ptr<View> rootView() const { return m_rootView; }
+    void setRootView(const std::shared_ptr<View>& view);
+
+    std::shared_ptr<Responder> firstResponder() const { return m_firstResponder.lock(); }
+
+    void setFrame(const cg::Rect& frame) override;
+    void setBounds(const cg::Rect& bounds) override;
+    std::shared_ptr<Responder> nextResponder() const override;
+    std::shared_ptr<Window> responderWindow() const override;
+
+    // Events from the backend, in window coordinates. One pointer: a press, moves, a release.
+    void sendPointerDown(cg::Point location);
+    void sendPointerMoved(cg::Point location);
+    void sendPointerUp(cg::Point location);
+    void sendPointerCancelled();
+    // A key going down or up: to the first responder, else the window, along the chain.
+    void sendKeyDown(const Key& key);
+    void sendKeyUp(const Key& key);
+    // Committed text from the keyboard or an input method, to the first responder.
+    void sendText(const std::string& text);
+    // A scroll wheel or touchpad scroll at `location` by (dx, dy) points.
+    void sendScroll(cg::Point location, double dx, double dy);
+
+    // Drawing: the backend that shows the window, and the whole tree drawn into `cr`, whose
+    // user space is the window's points.
+    WindowBackend* backend() const { return m_backend.get(); }
+    void setBackend(std::shared_ptr<WindowBackend> backend);
+    void render(cairo_t* cr);
+    // Lays out and draws now what was asked for; runs by itself at the end of a turn.
+    void updateIfNeeded();
+    bool needsDisplay() const { return m_needsDisplay; }
+
+    // Used by views, layers and recognisers.
+    void scheduleUpdate();
+    void setNeedsDisplayOfWindow();
+    void setFirstResponder(const std::shared_ptr<Responder>& responder);
+    void viewWillLeave(View* view);
+    void gestureDidBegin(GestureRecognizer& recognizer);
+
+protected:
+    explicit Window(const cg::Rect& frame);
+
+private:
+    double timestamp() const;
+    void deliverTouches(Touch::Phase phase);
+    void endGesture();
+    void cancelViewTouches();
+
+    std::shared_ptr<View> m_rootView;
+    std::weak_ptr<Responder> m_firstResponder;
+    std::shared_ptr<WindowBackend> m_backend;
+    bool m_updateScheduled = false;
+    bool m_needsDisplay = true;
+
+    // The gesture in progress.
+    std::shared_ptr<Touch> m_touch;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
+    bool m_viewTouchesCancelled = false;
+    cg::Point m_lastTapLocation;
+    double m_lastTapTime = -1;
+    int m_tapCount = 0;
+};
+
+}
