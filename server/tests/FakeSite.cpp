@@ -36,6 +36,13 @@ FakeSite::FakeSite()
                 response.set_content(json({{"result", "ok"}}), "application/json");
         });
     }
+    m_loop.get("/pelk/register", [this](const Request& request, Response& response) {
+        if (overridden(request, response))
+            return;
+        std::lock_guard lock(m_mutex);
+        m_accounts.push_back({m_nextID++, request.get_param_value("username"), request.get_param_value("password"), "", ""});
+        signIn(m_accounts.back(), response);
+    });
     m_loop.get("/pelk/is_available_username", [this](const Request& request, Response& response) {
         if (overridden(request, response))
             return;
@@ -62,7 +69,8 @@ FakeSite::FakeSite()
             response.set_content(json({{"error", "not login"}}), "application/json");
             return;
         }
-        account->face = request.get_file_value("face").content;
+        m_lastFaceUpload = request.get_file_value("face");
+        account->face = m_lastFaceUpload.content;
         ++m_faceVersion;
         response.set_content(userJSON(*account), "application/json");
     });

@@ -33,6 +33,12 @@ public:
     // How many requests came for `path`, and the raw targets that came for it.
     std::vector<ReceivedRequest> requestsFor(const std::string& path) const;
     std::vector<ReceivedRequest> received() const { return m_loop.received(); }
+    // The "face" part of the last face upload, as the site's multipart reader saw it.
+    httplib::MultipartFormData lastFaceUpload() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastFaceUpload;
+    }
 
     // The user JSON the site sends for an account.
     static std::string userJSON(const FakeAccount& account);
@@ -52,6 +58,7 @@ private:
     std::map<std::string, std::string> m_sessions; // cookie value -> username
     std::map<std::string, std::pair<int, std::string>> m_answers;
     std::map<std::string, double> m_delays;
+    httplib::MultipartFormData m_lastFaceUpload;
     long m_nextID = 100;
     int m_faceVersion = 1;
     LoopbackServer m_loop;

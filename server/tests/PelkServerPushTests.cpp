@@ -9,6 +9,7 @@
 #include "server/client/NSDjangoStringEncoder.h"
 
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -90,8 +91,9 @@ TEST_F(PelkServerPush, ANotificationToAUserNeedsATitleAndSendsTextOnlyWhenGiven)
     EXPECT_TRUE(server().notificationUserID("8", "Touch You", "line\none & more"));
     const auto sent = waitFor("/pelk/push_user_notification", 2);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].target, "/pelk/push_user_notification?userid=7&title=Touch%20You");
-    EXPECT_EQ(sent[1].target, "/pelk/push_user_notification?userid=8&title=Touch%20You&text=line%0Aone%20%26%20more");
+    const std::set<std::string> targets = {sent[0].target, sent[1].target};
+    EXPECT_EQ(targets, (std::set<std::string> {"/pelk/push_user_notification?userid=7&title=Touch%20You",
+        "/pelk/push_user_notification?userid=8&title=Touch%20You&text=line%0Aone%20%26%20more"}));
 }
 
 TEST_F(PelkServerPush, AFaceUploadThatNamesNoAccountRemovesNothing)

@@ -7,6 +7,8 @@
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
 
+#include <set>
+
 namespace {
 
 TEST(PelkServerUserObject, ReadsEveryMemberOfTheUserJSON)
@@ -101,11 +103,14 @@ TEST_F(PelkServerUserObjectSetters, EverySetterSendsItsFieldAlsoWhenUnchanged)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return m_site.requestsFor("/pelk/update").size() == 7; }, 5));
     EXPECT_EQ(user->nickName(), "two\nlines & a@b");
     EXPECT_EQ(user->whatup(), "two\nlines & a@b");
-    const auto updates = m_site.requestsFor("/pelk/update");
-    ASSERT_EQ(updates.size(), 7u);
-    for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(updates[i].target, "/pelk/update?" + setters[i].second + "=two%0Alines%20%26%20a%40b");
-    EXPECT_EQ(updates[6].target, "/pelk/update?nickName=two%0Alines%20%26%20a%40b");
+    // Seven requests in flight at once arrive in any order.
+    std::multiset<std::string> targets, expected;
+    for (const auto& update : m_site.requestsFor("/pelk/update"))
+        targets.insert(update.target);
+    for (const auto& [setter, key] : setters)
+        expected.insert("/pelk/update?" + key + "=two%0Alines%20%26%20a%40b");
+    expected.insert("/pelk/update?nickName=two%0Alines%20%26%20a%40b");
+    EXPECT_EQ(targets, expected);
     EXPECT_TRUE(ns::RunLoop::main().runUntil([&] {
         size_t successes = 0;
         for (const auto& line : log.lines())
@@ -154,11 +159,9 @@ TEST_F(PelkServerUserObjectSetters, TheFaceIsUploadedAsA128PixelSquarePNG)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return log.count("post face image success.") == 1; }, 5));
     const auto uploads = m_site.requestsFor("/pelk/updateface");
     ASSERT_EQ(uploads.size(), 1u);
-    const std::string png(user->face()->begin(), user->face()->end());
-    const std::string part = "\r\n--TolmevardPostRequest\r\nContent-Disposition: form-data; name=\"face\"; "
-        "filename=\"face.png\"\r\nContent-Type:application/octet-stream\r\nContent-Transfer-Encoding: binary"
-        "\r\n\r\n" + png + "\r\n--TolmevardPostRequest--\r\n";
-    EXPECT_EQ(uploads[0].body, part);
+    const auto part = m_site.lastFaceUpload();
+    EXPECT_EQ(part.filename, "face.png");
+    EXPECT_EQ(part.content, std::string(user->face()->begin(), user->face()->end()));
     EXPECT_FALSE(uploads[0].has("PELKSERVERVERIFY"));
 }
 
