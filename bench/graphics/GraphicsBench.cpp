@@ -138,6 +138,21 @@ void BM_EncodeJPEG(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeJPEG)->Unit(benchmark::kMillisecond);
 
+// A thumbnail drawn smaller than its pixels, into a rounded clip, as list rows and tiles do.
+void BM_DrawScaledThumbnail(benchmark::State& state)
+{
+    auto thumb = photo(int(state.range(0)), int(state.range(0)));
+    auto ctx = Context::makeImage(Size(100, 100), true, 2);
+    for (auto _ : state) {
+        ctx->saveGState();
+        ctx->addPath(BezierPath::bezierPathWithRoundedRect(Rect(10, 10, 56, 56), 5));
+        ctx->clip();
+        thumb->drawInRect(*ctx, Rect(10, 10, 56, 56), BlendMode::normal, 1);
+        ctx->restoreGState();
+    }
+}
+BENCHMARK(BM_DrawScaledThumbnail)->Arg(112)->Arg(160)->Arg(640)->Unit(benchmark::kMicrosecond);
+
 // One list row: background, rounded thumbnail, name, time and wrapped text at scale 2.
 void BM_DrawRow(benchmark::State& state)
 {

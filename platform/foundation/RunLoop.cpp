@@ -177,11 +177,18 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
         watchdog, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; },
         &expired, nullptr);
     g_source_attach(watchdog, m_context);
+    // A condition may change without any event on this loop (another thread, another process,
+    // a file): look again every 10 ms rather than sleeping until the watchdog.
+    GSource* poll = g_timeout_source_new(10);
+    g_source_set_callback(poll, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(poll, m_context);
     bool held = condition();
     while (!held && !expired && std::chrono::steady_clock::now() < deadline) {
         g_main_context_iteration(m_context, TRUE);
         held = condition();
     }
+    g_source_destroy(poll);
+    g_source_unref(poll);
     g_source_destroy(watchdog);
     g_source_unref(watchdog);
     return held;

@@ -30,7 +30,8 @@ public:
     void run();
     void stop();
     // Runs the loop until `condition` holds or `timeoutSeconds` pass; true when it held.
-    // A watchdog for tests, so a broken loop fails instead of hanging.
+    // A watchdog for tests, so a broken loop fails instead of hanging. The condition is looked
+    // at after each event and at least every 10 ms.
     bool runUntil(const std::function<bool()>& condition, double timeoutSeconds);
     // Runs the loop for `seconds`, then returns.
     void runFor(double seconds);

@@ -80,6 +80,9 @@ std::shared_ptr<const Font::Data> make(const std::string& name, const FaceMappin
     pango_font_description_set_style(d->description, face.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(d->description, size * PANGO_SCALE);
     measure(*d);
+    // Shrink-to-fit tries many sizes; fonts already handed out keep their data when it is cleared.
+    if (cache.size() >= 1024)
+        cache.clear();
     cache.emplace(key, d);
     return d;
 }

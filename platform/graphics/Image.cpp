@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,30 +78,74 @@ void Image::drawInRect(const Rect& rect, BlendMode mode, double alpha) const
 
 void Image::drawAtPoint(Point p) const { drawInRect(Rect(p, size())); }
 
+std::shared_ptr<Bitmap> Image::resampled(int width, int height) const
+{
+    if (m_resampled && m_resampled->width() == width && m_resampled->height() == height)
+        return m_resampled;
+    double pw = m_bitmap->width(), ph = m_bitmap->height();
+    bool swap = orientationSwapsSides(m_orientation);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(s);
+    AffineTransform t = orientationTransform(m_orientation, pw, ph)
+                            .concat(AffineTransform::makeScale(width / (swap ? ph : pw), height / (swap ? pw : ph)));
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr, &m);
+    cairo_set_source_surface(cr, m_bitmap->surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    m_resampled = Bitmap::adoptSurface(s, m_bitmap->hasAlpha());
+    return m_resampled;
+}
+
 void Image::drawInRect(Context& ctx, const Rect& rect, BlendMode mode, double alpha) const
 {
     if (rect.isEmpty())
         return;
     Rect r = rect.standardized();
-    double pw = m_bitmap->width(), ph = m_bitmap->height();
-    bool swap = orientationSwapsSides(m_orientation);
+    cairo_t* cr = ctx.cairo();
+    std::shared_ptr<Bitmap> bitmap = m_bitmap;
+    ImageOrientation orientation = m_orientation;
+    // Resampling a picture every frame is what makes drawing slow: when the context is not
+    // turned, draw a copy made once at the device size instead.
+    cairo_matrix_t device;
+    cairo_get_matrix(cr, &device);
+    // A window surface may carry its own pixel density outside the matrix.
+    double densityX = 1, densityY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &densityX, &densityY);
+    if (std::fabs(device.xy) < 1e-9 && std::fabs(device.yx) < 1e-9) {
+        double dw = std::round(r.size.width * std::fabs(device.xx) * densityX);
+        double dh = std::round(r.size.height * std::fabs(device.yy) * densityY);
+        bool swap = orientationSwapsSides(m_orientation);
+        double uw = swap ? m_bitmap->height() : m_bitmap->width(), uh = swap ? m_bitmap->width() : m_bitmap->height();
+        if (dw >= 1 && dh >= 1 && dw * dh <= 16e6 && (dw != uw || dh != uh)) {
+            if (auto copy = resampled(int(dw), int(dh))) {
+                bitmap = copy;
+                orientation = ImageOrientation::up;
+            }
+        }
+    }
+    double pw = bitmap->width(), ph = bitmap->height();
+    bool swap = orientationSwapsSides(orientation);
     double uw = swap ? ph : pw, uh = swap ? pw : ph;
     // Stored pixels -> upright pixels -> the rectangle (top-left origin).
-    AffineTransform t = orientationTransform(m_orientation, pw, ph)
+    AffineTransform t = orientationTransform(orientation, pw, ph)
                             .concat(AffineTransform::makeScale(r.size.width / uw, r.size.height / uh))
                             .concat(AffineTransform::makeTranslation(r.origin.x, r.origin.y));
     if (ctx.flipped()) {
         // In a y-up context the rectangle's top is its maxY.
         t = t.concat(AffineTransform(1, 0, 0, -1, 0, 2 * r.origin.y + r.size.height));
     }
-    cairo_t* cr = ctx.cairo();
     ctx.saveGState();
     ctx.setBlendMode(mode);
     ctx.concatCTM(t);
     cairo_new_path(cr);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, m_bitmap->surface(), 0, 0);
+    cairo_set_source_surface(cr, bitmap->surface(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     ctx.drawSourceWithState(alpha);

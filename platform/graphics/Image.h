@@ -1,7 +1,8 @@
 #pragma once
 // A picture as the views show it: a shared bitmap, a scale (pixels per point) and an orientation.
-// Immutable; held by std::shared_ptr, any thread. Pictures that cannot be read or decoded come
-// back as nullptr, which views show as nothing.
+// Immutable; held by std::shared_ptr; made and encoded on any thread, drawn on the main thread
+// (drawing keeps a copy resampled for the last device size drawn at). Pictures that cannot be
+// read or decoded come back as nullptr, which views show as nothing.
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageOrientation.h"
@@ -46,7 +47,10 @@ public:
     std::shared_ptr<Bitmap> uprightBitmap() const;
 
 private:
+    std::shared_ptr<Bitmap> resampled(int width, int height) const;
+
     std::shared_ptr<Bitmap> m_bitmap;
+    mutable std::shared_ptr<Bitmap> m_resampled;
     double m_scale;
     ImageOrientation m_orientation;
 };

@@ -20,6 +20,10 @@ struct DecodedImage {
 
 class ImageCodec {
 public:
+    // Larger pictures are refused rather than decoded: a small file can claim a huge size.
+    static constexpr std::uint64_t maxPixels = 200'000'000;
+    static constexpr unsigned maxSide = 32768;
+
     static DecodedImage decode(std::span<const std::uint8_t> bytes);
     static DecodedImage decodePNG(std::span<const std::uint8_t> bytes);
     static DecodedImage decodeJPEG(std::span<const std::uint8_t> bytes);

@@ -57,9 +57,10 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, cairo_surfac
     }
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
-    if (info.output_width > 32768 || info.output_height > 32768)
+    if (info.image_width > ImageCodec::maxSide || info.image_height > ImageCodec::maxSide
+        || std::uint64_t(info.image_width) * info.image_height > ImageCodec::maxPixels)
         return false;
+    jpeg_start_decompress(&info);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(info.output_width), int(info.output_height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return false;

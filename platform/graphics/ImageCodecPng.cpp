@@ -26,7 +26,8 @@ DecodedImage ImageCodec::decodePNG(std::span<const std::uint8_t> bytes)
         return {};
     bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
-    if (image.width == 0 || image.height == 0 || image.width > 32768 || image.height > 32768) {
+    if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide
+        || std::uint64_t(image.width) * image.height > maxPixels) {
         png_image_free(&image);
         return {};
     }

@@ -1,6 +1,10 @@
 #include "platform/graphics/TextEngine.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <pango/pangocairo.h>
+
+#include <cassert>
 
 namespace cg {
 
@@ -29,6 +33,8 @@ struct Engine {
 
 Engine& engine()
 {
+    // Pango's font map is not safe across threads.
+    assert(ns::isMainThread() && "measure and draw text on the main thread (ns::dispatchMain)");
     static Engine e;
     return e;
 }

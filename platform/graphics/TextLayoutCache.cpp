@@ -6,8 +6,8 @@ namespace cg {
 
 TextLayoutCache& TextLayoutCache::shared()
 {
-    // Enough for every label and row of a few screens; a layout is a few kilobytes.
-    static TextLayoutCache cache(2048);
+    // Enough for every label and row of a few screens; long article texts are bounded by bytes.
+    static TextLayoutCache cache(2048, 16u << 20);
     return cache;
 }
 
@@ -32,7 +32,9 @@ void TextLayoutCache::insert(const std::string& key, std::shared_ptr<const TextL
     }
     m_order.emplace_front(key, std::move(layout));
     m_map.emplace(key, m_order.begin());
-    while (m_map.size() > m_capacity) {
+    m_bytes += key.size();
+    while (m_map.size() > 1 && (m_map.size() > m_capacity || m_bytes > m_byteBudget)) {
+        m_bytes -= m_order.back().first.size();
         m_map.erase(m_order.back().first);
         m_order.pop_back();
     }
@@ -42,6 +44,7 @@ void TextLayoutCache::clear()
 {
     m_map.clear();
     m_order.clear();
+    m_bytes = 0;
 }
 
 }

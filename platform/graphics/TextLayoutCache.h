@@ -14,7 +14,8 @@ class TextLayout;
 class TextLayoutCache {
 public:
     static TextLayoutCache& shared();
-    explicit TextLayoutCache(std::size_t capacity) : m_capacity(capacity) {}
+    // At most `capacity` layouts and about `byteBudget` bytes of text held in keys.
+    TextLayoutCache(std::size_t capacity, std::size_t byteBudget) : m_capacity(capacity), m_byteBudget(byteBudget) {}
 
     std::shared_ptr<const TextLayout> find(const std::string& key);
     void insert(const std::string& key, std::shared_ptr<const TextLayout> layout);
@@ -27,6 +28,8 @@ public:
 private:
     using Entry = std::pair<std::string, std::shared_ptr<const TextLayout>>;
     std::size_t m_capacity;
+    std::size_t m_byteBudget;
+    std::size_t m_bytes = 0;
     std::list<Entry> m_order;  // most recent first
     std::unordered_map<std::string, std::list<Entry>::iterator> m_map;
     std::size_t m_hits = 0;

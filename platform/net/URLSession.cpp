@@ -39,13 +39,17 @@ URLSessionCore::~URLSessionCore()
 
 bool URLSessionCore::post(std::function<void()> command)
 {
+    bool wake;
     {
         std::lock_guard lock(mutex);
         if (stopping)
             return false;
+        // The worker takes the whole queue at once: one wake-up serves every command in it.
+        wake = commands.empty();
         commands.push_back(std::move(command));
     }
-    curl_multi_wakeup(multi);
+    if (wake)
+        curl_multi_wakeup(multi);
     return true;
 }
 
@@ -128,7 +132,8 @@ void URLSessionCore::finish(const std::shared_ptr<URLSessionDataTask>& taskRef, 
         curl_multi_remove_handle(multi, task->easyHandle());
         inFlight.erase(it);
     }
-    cookies.save(); // before the completion, so a login it reports is already on disk
+    if (task->transferSetCookies())
+        cookies.save(); // before the completion, so a login it reports is already on disk
     task->complete(std::move(error));
     task->closeTransfer();
 }

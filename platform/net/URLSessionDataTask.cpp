@@ -43,6 +43,7 @@ struct URLSessionDataTask::Transfer {
     char error[CURL_ERROR_SIZE] = {};
     Bytes body;
     bool reserved = false;
+    bool setsCookies = false; // some answer on the way (a redirect too) sent Set-Cookie
     HTTPURLResponse::HeaderFields responseHeaders;
 
     // Inactivity time-out: the clock starts at the first progress call, so time spent waiting
@@ -75,6 +76,7 @@ struct URLSessionDataTask::Transfer {
         } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
             self->responseHeaders.emplace_back(std::string(trim(line.substr(0, colon))),
                 std::string(trim(line.substr(colon + 1))));
+            self->setsCookies |= detail::equalsIgnoringCase(self->responseHeaders.back().first, "Set-Cookie");
         }
         return count;
     }
@@ -222,6 +224,8 @@ void* URLSessionDataTask::openTransfer(const detail::CookieJar& cookies)
 }
 
 void* URLSessionDataTask::easyHandle() const { return m_transfer ? m_transfer->easy : nullptr; }
+
+bool URLSessionDataTask::transferSetCookies() const { return m_transfer && m_transfer->setsCookies; }
 
 std::optional<URLError> URLSessionDataTask::transferError(int curlCode) const
 {

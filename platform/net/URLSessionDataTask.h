@@ -63,6 +63,7 @@ private:
     // Worker thread: makes the easy handle of the transfer.
     void* openTransfer(const detail::CookieJar& cookies);
     void* easyHandle() const;
+    bool transferSetCookies() const;
     // The error a transfer that ended with libcurl's `curlCode` reports; none for success.
     std::optional<URLError> transferError(int curlCode) const;
     void closeTransfer();

@@ -33,6 +33,8 @@ public:
     // True also when this responder was not the first responder.
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+    // True for the views that take typed text (the keyboard shows for them).
+    virtual bool isTextInput() const { return false; }
 
     // Touches, by default passed on along the chain.
     virtual void touchesBegan(const TouchSet& touches, const Event& event);

@@ -208,6 +208,13 @@ cg::Color View::tintColor() const
 void View::setTintColor(std::optional<cg::Color> color)
 {
     m_tintColor = color;
+    std::function<void(View&)> tell = [&](View& view) {
+        view.tintColorDidChange();
+        for (auto& subview : view.m_subviews)
+            if (!subview->m_tintColor)
+                tell(*subview);
+    };
+    tell(*this);
     setNeedsDisplay();
 }
 

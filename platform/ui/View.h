@@ -92,6 +92,8 @@ public:
     // The tint of this view, or the nearest ancestor's, or the system blue.
     cg::Color tintColor() const;
     void setTintColor(std::optional<cg::Color> color);
+    // Told when the tint of this view (its own or an ancestor's) changed.
+    virtual void tintColorDidChange() {}
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode);
     const std::shared_ptr<Layer>& layer() const { return m_layer; }
@@ -166,6 +168,8 @@ public:
 
     // A scroll wheel turned over this view: true when it used it, else the superview is asked.
     virtual bool scrollByWheel(double dx, double dy) { return false; }
+    // The wheel with Control held: zoom about `point` (bounds coordinates) by `factor`.
+    virtual bool zoomByWheel(cg::Point point, double factor) { return false; }
 
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);

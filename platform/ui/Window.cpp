@@ -366,13 +366,45 @@ void Window::sendText(const std::string& text)
         target->insertText(text);
 }
 
-void Window::sendScroll(cg::Point location, double dx, double dy)
+void Window::sendScroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers)
 {
     UI_ASSERT_MAIN_THREAD();
-    Event probe(Event::Type::Scroll, timestamp());
-    for (auto view = hitTest(location, &probe); view; view = view->superview())
-        if (view->scrollByWheel(dx, dy))
+    Event probe(Event::Type::Scroll, timestamp(), modifiers);
+    bool zoom = hasFlag(modifiers, KeyModifierFlags::Control);
+    // One wheel step of 10 points zooms by about a tenth.
+    double factor = std::pow(1.1, -dy / 10);
+    for (auto view = hitTest(location, &probe); view; view = view->superview()) {
+        bool used = zoom ? view->zoomByWheel(view->convertPointFrom(location, nullptr), factor) : view->scrollByWheel(dx, dy);
+        if (used)
             return;
+    }
+}
+
+}
+
+namespace ui {
+
+bool Window::selectNextKeyView(const View* from, bool backwards)
+{
+    std::vector<View*> order;
+    std::function<void(View*)> collect = [&](View* view) {
+        if (view->isHidden() || !view->isUserInteractionEnabled())
+            return;
+        order.push_back(view);
+        for (auto& subview : view->subviews())
+            collect(subview.get());
+    };
+    collect(this);
+    auto at = std::find(order.begin(), order.end(), from);
+    if (at == order.end())
+        return false;
+    size_t count = order.size(), start = size_t(at - order.begin());
+    for (size_t step = 1; step < count; ++step) {
+        View* candidate = order[(start + (backwards ? count - step : step)) % count];
+        if (candidate != this && candidate->canBecomeFirstResponder() && candidate->becomeFirstResponder())
+            return true;
+    }
+    return false;
 }
 
 }

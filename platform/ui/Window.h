@@ -51,8 +51,12 @@ public:
     void sendKeyUp(const Key& key);
     // Committed text from the keyboard or an input method, to the first responder.
     void sendText(const std::string& text);
+    // Moves the focus to the next (or previous) view after `from`, in tree order, that can take
+    // it; false when there is none.
+    bool selectNextKeyView(const View* from, bool backwards);
     // A scroll wheel or touchpad scroll at `location` by (dx, dy) points.
-    void sendScroll(cg::Point location, double dx, double dy);
+    // With Control held the wheel zooms instead.
+    void sendScroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers = KeyModifierFlags::None);
 
     // Drawing: the backend that shows the window, and the whole tree drawn into `cr`, whose
     // user space is the window's points.

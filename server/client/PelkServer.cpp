@@ -1,11 +1,11 @@
 #include "server/client/PelkServer.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/TextNumbers.h"
 #include "platform/foundation/Thread.h"
 #include "platform/net/URLSession.h"
 
@@ -94,7 +94,14 @@ std::shared_ptr<PelkServer> PelkServer::shareServer()
         return shareDjangoObject;
     shareDjangoObject = std::make_shared<PelkServer>();
     shareDjangoObject->setIsShareExtensionLoginNow(false);
-    // The resource bundle "PelkServer" and the framework's own version: read with the bundles.
+    if (auto path = ns::Bundle::mainBundle().pathForResource("PelkServer", "bundle"))
+        PelkServerBundle = ns::Bundle::bundleWithPath(*path);
+    if (auto framework = ns::Bundle::bundleWithIdentifier(frameworkIdentifier)) {
+        if (const auto* version = framework->objectForInfoDictionaryKey("CFBundleShortVersionString"))
+            PelkServerVersion = static_cast<float>(ns::jsonDoubleValue(*version));
+        if (const auto* build = framework->objectForInfoDictionaryKey("CFBundleVersion"))
+            PelkServerBuildNumber = static_cast<long>(ns::jsonIntegerValue(*build));
+    }
     ns::log("Welcome PelkServer.framework %.1f(%ld)", PelkServerVersion, PelkServerBuildNumber);
     return shareDjangoObject;
 }
@@ -103,7 +110,9 @@ PelkServer::PelkServer()
 {
     const char* key = std::getenv("PELK_VERIFY_KEY");
     m_verifyAppendKey = key && *key ? key : defaultVerifyKey;
-    // bundleIdentifierForToken: the main bundle's "CFBundleIdentifier", read with the bundles.
+    if (const auto* identifier = ns::Bundle::mainBundle().objectForInfoDictionaryKey("CFBundleIdentifier");
+        identifier && identifier->is_string())
+        m_bundleIdentifierForToken = identifier->get<std::string>();
 }
 
 std::optional<std::string> PelkServer::buildURL(const std::optional<std::string>& path) const

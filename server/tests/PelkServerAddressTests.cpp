@@ -85,6 +85,7 @@ TEST(PelkServerInit, Defaults)
     EXPECT_EQ(server.userAgent(), "Pelk WebKit");
     EXPECT_EQ(server.verifyAppendKey(), "Qz7m");
     EXPECT_EQ(server.currentUser(), nullptr);
+    EXPECT_EQ(server.bundleIdentifierForToken(), "com.velmora.Marlowen");
 }
 
 TEST(PelkServerInit, VerifyKeyFromTheEnvironment)

@@ -1,13 +1,16 @@
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Context.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 
 #include "TestSupport.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 using namespace cg;
@@ -141,10 +144,16 @@ TEST(Image, EveryOrientationDrawsLikeItsUprightBitmap)
         image->drawInRect(Rect(Point(), image->size()));
         auto drawn = imageFromCurrentImageContext();
         endImageContext();
+        // And in a y-up bitmap context, where the picture still comes out upright.
+        auto yUp = Context::makeBitmap(upright->width(), upright->height());
+        image->drawInRect(*yUp, Rect(Point(), image->size()), BlendMode::normal, 1);
+        auto drawnUp = yUp->makeImage();
         ASSERT_EQ(drawn->CGImage()->width(), upright->width()) << o;
         for (int y = 0; y < upright->height(); ++y)
-            for (int x = 0; x < upright->width(); ++x)
+            for (int x = 0; x < upright->width(); ++x) {
                 ASSERT_TRUE(near(drawn->CGImage()->pixelAt(x, y), upright->pixelAt(x, y))) << o << " " << x << "," << y;
+                ASSERT_TRUE(near(drawnUp->pixelAt(x, y), upright->pixelAt(x, y))) << o << " y-up " << x << "," << y;
+            }
     }
 }
 
@@ -191,4 +200,68 @@ TEST(Bitmap, CroppingIsClippedToTheBitmap)
     EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, {40, 0, 10, 10}));
     EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, Rect::null()));
     EXPECT_FALSE(Bitmap::createWithImageInRect(nullptr, {0, 0, 1, 1}));
+}
+
+TEST(Image, ScaledDrawingKeepsEveryQuadrantInPlace)
+{
+    // Stored 40 x 30, shown turned clockwise as 30 x 40: blue top-left, red top-right,
+    // white bottom-left, green bottom-right. Drawn at half size, again, then at another size
+    // (the resampled copy must follow), and into a turned context (no copy at all).
+    auto image = Image::imageWithCGImage(quadrants(40, 30), 1, ImageOrientation::right);
+    struct Case { double scale; Rect rect; bool turned; };
+    const Case cases[] = {
+        {1, {0, 0, 15, 20}, false},
+        {1, {0, 0, 15, 20}, false},
+        {2, {0, 0, 15, 20}, false},
+        {1, {0, 0, 60, 80}, false},
+        {1, {0, 0, 15, 20}, true},
+    };
+    for (const Case& c : cases) {
+        beginImageContextWithOptions(c.rect.size, false, c.scale);
+        auto ctx = currentContext();
+        if (c.turned) {
+            // Half a turn about the centre and back again by a second half turn.
+            ctx->translateCTM(c.rect.midX(), c.rect.midY());
+            ctx->rotateCTM(std::numbers::pi);
+            ctx->rotateCTM(std::numbers::pi + 1e-7);
+            ctx->translateCTM(-c.rect.midX(), -c.rect.midY());
+        }
+        image->drawInRect(c.rect);
+        auto drawn = imageFromCurrentImageContext()->CGImage();
+        endImageContext();
+        auto at = [&](double fx, double fy) {
+            return drawn->pixelAt(int(fx * drawn->width()), int(fy * drawn->height()));
+        };
+        EXPECT_TRUE(near(at(0.25, 0.25), blue, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+        EXPECT_TRUE(near(at(0.75, 0.25), red, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+        EXPECT_TRUE(near(at(0.25, 0.75), halfWhite, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+        EXPECT_TRUE(near(at(0.75, 0.75), green, 8.0 / 255)) << c.scale << " " << c.rect.size.width;
+    }
+}
+
+TEST(Image, ResampledCopyFollowsTheSurfacesPixelDensity)
+{
+    // One-pixel stripes, 80 pixels wide, shown 40 points wide on a surface of density 2: every
+    // stripe must land on its own device pixel, not be averaged to grey at 40 pixels first.
+    std::vector<std::uint8_t> rgba(80 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 80; ++x) {
+            std::uint8_t v = x % 2 ? 255 : 0;
+            std::uint8_t* p = &rgba[(y * 80 + x) * 4];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    auto image = Image::imageWithCGImage(Bitmap::fromRGBA(80, 4, rgba.data(), false));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 80, 4);
+    cairo_surface_set_device_scale(s, 2, 2);
+    cairo_t* cr = cairo_create(s);
+    {
+        auto ctx = Context::wrap(cr, 2);
+        image->drawInRect(*ctx, Rect(0, 0, 40, 2), BlendMode::normal, 1);
+    }
+    cairo_destroy(cr);
+    cairo_surface_set_device_scale(s, 1, 1);
+    auto drawn = Bitmap::adoptSurface(s, true);
+    for (int x = 10; x < 14; ++x)
+        EXPECT_TRUE(near(drawn->pixelAt(x, 2), x % 2 ? Color::whiteColor() : Color::blackColor(), 10.0 / 255)) << x;
 }

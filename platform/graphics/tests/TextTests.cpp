@@ -209,3 +209,20 @@ TEST(Text, CaretStandsAfterTheMeasuredPrefix)
     centred.paragraphStyle = ParagraphStyle{TextAlignment::center};
     EXPECT_EQ(TextLayout::make("", centred, {})->caretRectForIndex(0, 200).origin.x, 100);
 }
+
+TEST(Text, DrawingHonoursTheContextsAlphaAndTheColoursAlpha)
+{
+    struct Case { double contextAlpha; double colourAlpha; };
+    for (const Case& c : {Case{1, 1}, Case{0.5, 1}, Case{1, 0.4}, Case{0.5, 0.5}}) {
+        auto image = render(Size(120, 40), [&](Context& ctx) {
+            ctx.setAlpha(c.contextAlpha);
+            drawInRect(ctx, "MMMM", Rect(5, 5, 110, 30), withFont("PingFangSC-Medium", 24, Color(0, 0, 0, c.colourAlpha)));
+        });
+        double strongest = 0;
+        auto b = image->CGImage();
+        for (int y = 0; y < b->height(); ++y)
+            for (int x = 0; x < b->width(); ++x)
+                strongest = std::max(strongest, b->pixelAt(x, y).alpha);
+        EXPECT_NEAR(strongest, c.contextAlpha * c.colourAlpha, 0.02) << c.contextAlpha << " " << c.colourAlpha;
+    }
+}

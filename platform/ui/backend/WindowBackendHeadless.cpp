@@ -117,10 +117,10 @@ void WindowBackendHeadless::drag(cg::Point from, cg::Point to, int steps)
     pointerUp(to);
 }
 
-void WindowBackendHeadless::scroll(cg::Point location, double dx, double dy)
+void WindowBackendHeadless::scroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers)
 {
     if (auto window = m_window.lock())
-        window->sendScroll(location, dx, dy);
+        window->sendScroll(location, dx, dy, modifiers);
     flush();
 }
 

@@ -36,7 +36,7 @@ public:
     void pointerUp(cg::Point location);
     // Press at `from`, `steps` moves to `to`, release there.
     void drag(cg::Point from, cg::Point to, int steps = 8);
-    void scroll(cg::Point location, double dx, double dy);
+    void scroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers = KeyModifierFlags::None);
     // A key down and up: the characters it types ("a", "\r", "\t", "\x7f" for backspace) or a key
     // without a character.
     void pressKey(const std::string& characters, KeyModifierFlags modifiers = KeyModifierFlags::None);

@@ -1,0 +1,261 @@
+// Small GETs on loopback through the session and through libcurl directly, in the same run,
+// and one 200 MB upload through the session with the process's peak memory.
+#include "platform/net/URLSession.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct SmallServer {
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    SmallServer()
+    {
+        server.set_keep_alive_max_count(1000000);
+        server.set_tcp_nodelay(true);
+        // A thread per kept-alive connection: enough of them that no connection waits.
+        server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        server.Get("/small", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(128, 's'), "application/octet-stream"); // not compressed
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~SmallServer()
+    {
+        server.stop();
+        thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/small"; }
+};
+
+SmallServer& smallServer()
+{
+    static SmallServer* server = new SmallServer;
+    return *server;
+}
+
+size_t collect(char* data, size_t, size_t count, void* out)
+{
+    static_cast<std::string*>(out)->append(data, count);
+    return count;
+}
+
+void RawCurlGet(benchmark::State& state)
+{
+    CURL* easy = curl_easy_init();
+    std::string body;
+    const std::string url = smallServer().url();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(easy) != CURLE_OK || body.size() != 128)
+            state.SkipWithError("raw GET failed");
+    }
+    curl_easy_cleanup(easy);
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void SessionGet(benchmark::State& state)
+{
+    static ns::URLSession session("/tmp/net-bench-cookies.txt");
+    const ns::URLRequest request(*ns::URL::parse(smallServer().url()));
+    std::mutex mutex;
+    std::condition_variable arrived;
+    for (auto _ : state) {
+        bool done = false, ok = false;
+        session.dataTask(request, [&](std::optional<ns::Bytes> data, std::optional<ns::HTTPURLResponse> response, auto) {
+            std::lock_guard lock(mutex);
+            ok = response && response->statusCode() == 200 && data->size() == 128;
+            done = true;
+            arrived.notify_one();
+        })->resume();
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return done; });
+        if (!ok)
+            state.SkipWithError("session GET failed");
+    }
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Many GETs in flight at once: the session's own queueing against a raw multi handle with the
+// same per-host connection limit.
+constexpr int kBatch = 64;
+
+void RawCurlMultiBatch(benchmark::State& state)
+{
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+    const std::string url = smallServer().url();
+    std::vector<std::string> bodies(kBatch);
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            CURL* easy = curl_easy_init();
+            bodies[i].clear();
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_multi_add_handle(multi, easy);
+        }
+        int running = 1, done = 0;
+        while (done < kBatch) {
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                CURL* easy = message->easy_handle;
+                curl_multi_remove_handle(multi, easy);
+                curl_easy_cleanup(easy);
+                ++done;
+            }
+            if (done < kBatch)
+                curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        }
+    }
+    curl_multi_cleanup(multi);
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations() * kBatch), benchmark::Counter::kIsRate);
+}
+
+void SessionBatch(benchmark::State& state)
+{
+    static ns::URLSession session("/tmp/net-bench-cookies.txt");
+    const ns::URLRequest request(*ns::URL::parse(smallServer().url()));
+    std::mutex mutex;
+    std::condition_variable arrived;
+    for (auto _ : state) {
+        int done = 0;
+        for (int i = 0; i < kBatch; ++i) {
+            session.dataTask(request, [&](auto, auto, auto) {
+                std::lock_guard lock(mutex);
+                if (++done == kBatch)
+                    arrived.notify_one();
+            })->resume();
+        }
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return done == kBatch; });
+    }
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations() * kBatch), benchmark::Counter::kIsRate);
+}
+
+// Reads and drops every request body, then answers 200: the server costs no memory.
+struct DiscardServer {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    std::thread thread;
+    DiscardServer()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 4);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] {
+            const int fd = accept(listener, nullptr, nullptr);
+            std::string head;
+            char c;
+            while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
+                head += c;
+            const size_t at = head.find("Content-Length: ");
+            long long left = at == std::string::npos ? 0 : std::atoll(head.c_str() + at + 16);
+            std::vector<char> buffer(1 << 20);
+            while (left > 0) {
+                const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+                if (n <= 0)
+                    break;
+                left -= n;
+            }
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(fd);
+        });
+    }
+    ~DiscardServer()
+    {
+        thread.join();
+        close(listener);
+    }
+};
+
+long statusKilobytes(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    }
+    return 0;
+}
+
+void SessionUpload200MB(benchmark::State& state)
+{
+    constexpr size_t kSize = 200u << 20;
+    ns::URLSession session("/tmp/net-bench-cookies.txt");
+    for (auto _ : state) {
+        state.PauseTiming();
+        DiscardServer server;
+        ns::URLRequest request(*ns::URL::parse("http://127.0.0.1:" + std::to_string(server.port) + "/upload"));
+        request.setHTTPMethod("POST");
+        request.setValue("multipart/form-data; boundary=TolmevardPostRequest", "Content-Type");
+        request.setHTTPBody(ns::Bytes(kSize, 'v'));
+        std::ofstream("/proc/self/clear_refs") << "5"; // restart the peak from here
+        const long before = statusKilobytes("VmRSS:");
+        state.ResumeTiming();
+
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false, ok = false;
+        auto task = session.dataTask(request, [&](auto data, std::optional<ns::HTTPURLResponse> response, auto) {
+            std::lock_guard lock(mutex);
+            ok = response && response->statusCode() == 200;
+            done = true;
+            arrived.notify_one();
+        });
+        request = ns::URLRequest(request.url()); // the task holds the only copy of the body now
+        task->resume();
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return done; });
+        lock.unlock();
+        state.PauseTiming();
+        const long peak = statusKilobytes("VmHWM:");
+        state.counters["body_MB"] = double(kSize >> 20);
+        state.counters["rss_before_MB"] = before / 1024.0;
+        state.counters["peak_rss_MB"] = peak / 1024.0;
+        state.counters["peak_above_body_MB"] = (peak - before) / 1024.0;
+        if (!ok)
+            state.SkipWithError("upload failed");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * kSize));
+}
+
+} // namespace
+
+BENCHMARK(RawCurlGet)->UseRealTime()->MinTime(2);
+BENCHMARK(SessionGet)->UseRealTime()->MinTime(2);
+BENCHMARK(RawCurlMultiBatch)->UseRealTime()->MinTime(2);
+BENCHMARK(SessionBatch)->UseRealTime()->MinTime(2);
+BENCHMARK(SessionUpload200MB)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,104 @@
+#include "platform/keychain/Keychain.h"
+
+#include <libsecret/secret.h>
+
+namespace keychain {
+
+namespace {
+
+const SecretSchema* schema()
+{
+    static const SecretSchema generic = {
+        "com.velmora.keychain.GenericPassword",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"access-group", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &generic;
+}
+
+bool report(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Answers whether a Secret Service can be reached, opening a session with it; libsecret keeps
+// the connection for the calls that follow.
+bool serviceAnswers(std::string* error)
+{
+    GError* failure = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure);
+    if (!service) {
+        std::string reason = failure ? failure->message : "unknown reason";
+        g_clear_error(&failure);
+        return report(error, "Keychain unavailable: no Secret Service answers on the session bus (" + reason + ")");
+    }
+    g_object_unref(service);
+    return true;
+}
+
+bool failed(GError* failure, const char* what, std::string* error)
+{
+    std::string reason = failure->message;
+    g_error_free(failure);
+    return report(error, std::string("Keychain ") + what + " failed: " + reason);
+}
+
+} // namespace
+
+bool Keychain::setPassword(const GenericPassword& item, const std::string& password, std::string* error)
+{
+    if (!serviceAnswers(error))
+        return false;
+    std::string label = item.service + " (" + item.account + ")";
+    GError* failure = nullptr;
+    bool ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
+                                         nullptr, &failure, "service", item.service.c_str(), "account",
+                                         item.account.c_str(), "access-group", item.accessGroup.c_str(), nullptr);
+    if (!ok)
+        return failure ? failed(failure, "write", error) : report(error, "Keychain write failed");
+    return true;
+}
+
+std::optional<std::string> Keychain::password(const GenericPassword& item, std::string* error)
+{
+    if (error)
+        error->clear();
+    if (!serviceAnswers(error))
+        return std::nullopt;
+    GError* failure = nullptr;
+    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &failure, "service", item.service.c_str(),
+                                                "account", item.account.c_str(), "access-group",
+                                                item.accessGroup.c_str(), nullptr);
+    if (failure) {
+        failed(failure, "read", error);
+        return std::nullopt;
+    }
+    if (!secret)
+        return std::nullopt;
+    std::string value = secret;
+    secret_password_free(secret);
+    return value;
+}
+
+bool Keychain::removePassword(const GenericPassword& item, std::string* error)
+{
+    if (!serviceAnswers(error))
+        return false;
+    GError* failure = nullptr;
+    bool removed = secret_password_clear_sync(schema(), nullptr, &failure, "service", item.service.c_str(),
+                                              "account", item.account.c_str(), "access-group",
+                                              item.accessGroup.c_str(), nullptr);
+    if (failure)
+        return failed(failure, "removal", error);
+    return removed || report(error, "Keychain item not found");
+}
+
+} // namespace keychain

@@ -1,0 +1,34 @@
+#pragma once
+// Generic-password items in the user's Secret Service (gnome-keyring, KWallet, ...) through
+// libsecret, so other processes of the same user (the share extension) can read them. An item
+// is known by its service, account and access group, stored as the attributes "service",
+// "account" and "access-group" of the schema "com.velmora.keychain.GenericPassword" in the
+// default collection. When no Secret Service answers, every call fails with an error saying so
+// and nothing is stored anywhere: there is no fallback file. Calls block the calling thread for
+// one D-Bus round trip; any thread. Secrets are never logged.
+
+#include "platform/keychain/Forward.h"
+
+#include <optional>
+#include <string>
+
+namespace keychain {
+
+struct GenericPassword {
+    std::string service;
+    std::string account;
+    std::string accessGroup; // empty: the item belongs to no shared group
+};
+
+class Keychain {
+public:
+    // Adds the item or replaces its password.
+    static bool setPassword(const GenericPassword& item, const std::string& password, std::string* error = nullptr);
+    // The password; none when the item is missing (`error` left empty) or the call failed
+    // (`error` says why).
+    static std::optional<std::string> password(const GenericPassword& item, std::string* error = nullptr);
+    // True when an item was removed; false for a missing item (`error` says so) or a failure.
+    static bool removePassword(const GenericPassword& item, std::string* error = nullptr);
+};
+
+} // namespace keychain

@@ -1,0 +1,38 @@
+// Runs on a private D-Bus session where no Secret Service answers (with-session.sh none).
+#include "platform/foundation/FileManager.h"
+#include "platform/keychain/Keychain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace keychain;
+
+TEST(KeychainWithoutService, EveryCallFailsClearlyAndNothingIsStored)
+{
+    const GenericPassword item{"LastDjangoAccountPassword", "ann@example.com", "group.velmoraHub"};
+    std::string error;
+    EXPECT_FALSE(Keychain::setPassword(item, "secret", &error));
+    EXPECT_NE(error.find("Keychain unavailable: no Secret Service answers"), std::string::npos) << error;
+
+    error.clear();
+    EXPECT_EQ(Keychain::password(item, &error), std::nullopt);
+    EXPECT_NE(error.find("no Secret Service"), std::string::npos) << error;
+
+    error.clear();
+    EXPECT_FALSE(Keychain::removePassword(item, &error));
+    EXPECT_NE(error.find("no Secret Service"), std::string::npos) << error;
+
+    // No file anywhere in the session's fresh folders: there is no fallback store.
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const char* root = std::getenv(variable);
+        ASSERT_TRUE(root) << variable << " is set by with-session.sh";
+        auto entries = ns::FileManager::subpaths(root);
+        ASSERT_TRUE(entries);
+        for (const auto& entry : *entries) {
+            bool isDirectory = false;
+            ns::FileManager::fileExists(std::string(root) + "/" + entry, &isDirectory);
+            EXPECT_TRUE(isDirectory) << "a file appeared: " << root << "/" << entry;
+        }
+    }
+}

@@ -1,0 +1,18 @@
+// Another process of the same user for the keychain tests:
+//   keychain_probe SERVICE ACCOUNT GROUP    prints the password, "<none>" or "<error> reason"
+#include "platform/keychain/Keychain.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    std::string error;
+    auto password = keychain::Keychain::password({argv[1], argv[2], argv[3]}, &error);
+    if (!error.empty())
+        std::printf("<error> %s\n", error.c_str());
+    else
+        std::printf("%s\n", password ? password->c_str() : "<none>");
+    return 0;
+}

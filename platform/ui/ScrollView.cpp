@@ -1,0 +1,263 @@
+#include "platform/ui/ScrollView.h"
+
+#include "platform/foundation/Timer.h"
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Context.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/PanGestureRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr double indicatorSeconds = 0.8;
+constexpr double indicatorThickness = 3;
+constexpr double indicatorMargin = 2;
+constexpr double slideSeconds = 0.3;
+}
+
+std::shared_ptr<ScrollView> ScrollView::make(const cg::Rect& frame)
+{
+    auto view = detail::makeShared<ScrollView>(frame);
+    view->installPanRecognizer();
+    return view;
+}
+
+void ScrollView::installPanRecognizer()
+{
+    addGestureRecognizer(m_pan);
+    std::weak_ptr<View> weak = sharedView();
+    m_pan->addAction([weak](GestureRecognizer& recognizer) {
+        if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
+            self->pan(recognizer);
+    });
+}
+
+ScrollView::ScrollView(const cg::Rect& frame)
+    : View(frame), m_pan(PanGestureRecognizer::make())
+{
+    setClipsToBounds(true);
+}
+
+ScrollView::~ScrollView()
+{
+    stopAnimation();
+}
+
+void ScrollView::setContentSize(cg::Size size)
+{
+    m_contentSize = size;
+    setNeedsDisplay();
+}
+
+void ScrollView::setContentInset(const cg::EdgeInsets& inset)
+{
+    m_contentInset = inset;
+    setNeedsDisplay();
+}
+
+cg::Point ScrollView::minimumContentOffset() const
+{
+    return {-m_contentInset.left, -m_contentInset.top};
+}
+
+cg::Point ScrollView::maximumContentOffset() const
+{
+    cg::Size size = bounds().size;
+    cg::Point min = minimumContentOffset();
+    return {std::max(min.x, m_contentSize.width + m_contentInset.right - size.width),
+        std::max(min.y, m_contentSize.height + m_contentInset.bottom - size.height)};
+}
+
+cg::Point ScrollView::clamped(cg::Point offset) const
+{
+    cg::Point min = minimumContentOffset(), max = maximumContentOffset();
+    return {std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
+}
+
+void ScrollView::setContentOffset(cg::Point offset)
+{
+    cg::Rect b = bounds();
+    if (b.origin == offset)
+        return;
+    b.origin = offset;
+    setBounds(b);
+    contentOffsetDidChange();
+    if (auto d = delegate())
+        d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::stopAnimation()
+{
+    if (m_animation)
+        m_animation->invalidate();
+    m_animation.reset();
+}
+
+void ScrollView::setContentOffset(cg::Point offset, bool animated)
+{
+    stopAnimation();
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
+    cg::Point from = contentOffset();
+    double start = Animator::shared().now();
+    std::weak_ptr<View> weak = sharedView();
+    m_animation = ns::Timer::scheduled(1.0 / 60, true, [weak, from, offset, start](ns::Timer& timer) {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self) {
+            timer.invalidate();
+            return;
+        }
+        double t = std::min(1.0, (Animator::shared().now() - start) / slideSeconds);
+        double eased = t * t * (3 - 2 * t);
+        self->setContentOffset({from.x + (offset.x - from.x) * eased, from.y + (offset.y - from.y) * eased});
+        if (t >= 1) {
+            self->stopAnimation();
+            if (auto d = self->delegate())
+                d->scrollViewDidEndScrollingAnimation(*self);
+        }
+    });
+}
+
+void ScrollView::setScrollEnabled(bool enabled)
+{
+    m_scrollEnabled = enabled;
+    m_pan->setEnabled(enabled);
+}
+
+void ScrollView::pan(GestureRecognizer& recognizer)
+{
+    auto self = sharedView();
+    auto d = delegate();
+    switch (recognizer.state()) {
+    case GestureRecognizer::State::Began:
+        stopAnimation();
+        m_dragging = true;
+        m_panStartOffset = contentOffset();
+        if (d)
+            d->scrollViewWillBeginDragging(*this);
+        [[fallthrough]];
+    case GestureRecognizer::State::Changed: {
+        // Translation in the superview's terms: the content moves with the pointer.
+        cg::Point moved = m_pan->translationInView(superview().get());
+        setContentOffset(clamped({m_panStartOffset.x - moved.x, m_panStartOffset.y - moved.y}));
+        flashIndicators();
+        break;
+    }
+    case GestureRecognizer::State::Ended:
+    case GestureRecognizer::State::Cancelled:
+        m_dragging = false;
+        if (d)
+            d->scrollViewDidEndDragging(*this, false);
+        flashIndicators();
+        break;
+    default:
+        break;
+    }
+}
+
+bool ScrollView::scrollByWheel(double dx, double dy)
+{
+    if (!m_scrollEnabled)
+        return false;
+    cg::Point target = clamped({contentOffset().x + dx, contentOffset().y + dy});
+    if (target == contentOffset())
+        return false; // at an edge: an outer scroll view may have it
+    stopAnimation();
+    setContentOffset(target);
+    flashIndicators();
+    return true;
+}
+
+void ScrollView::setZoomScale(double scale)
+{
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    scale = std::clamp(scale, m_minimumZoomScale, std::max(m_minimumZoomScale, m_maximumZoomScale));
+    if (!view) {
+        m_zoomScale = scale;
+        return;
+    }
+    m_zoomScale = scale;
+    view->setTransform(cg::AffineTransform::makeScale(scale, scale));
+    cg::Size size = view->bounds().size;
+    cg::Size scaled(size.width * scale, size.height * scale);
+    view->setCenter({scaled.width / 2, scaled.height / 2});
+    setContentSize(scaled);
+    if (d)
+        d->scrollViewDidZoom(*this);
+}
+
+void ScrollView::setZoomScale(double scale, bool animated)
+{
+    // A zoom is shown at once; the delegate hears of its end as after an animated one.
+    setZoomScale(scale);
+    if (animated)
+        if (auto d = delegate())
+            d->scrollViewDidEndZooming(*this, d->viewForZoomingInScrollView(*this).get(), m_zoomScale);
+}
+
+bool ScrollView::zoomByWheel(cg::Point point, double factor)
+{
+    auto d = delegate();
+    if (!d || !d->viewForZoomingInScrollView(*this) || m_maximumZoomScale <= m_minimumZoomScale)
+        return false;
+    double old = m_zoomScale;
+    setZoomScale(old * factor);
+    // Keep the content under the pointer where it was.
+    double ratio = m_zoomScale / old;
+    cg::Point offset = contentOffset();
+    cg::Point inView(point.x - offset.x, point.y - offset.y);
+    setContentOffset(clamped({point.x * ratio - inView.x, point.y * ratio - inView.y}));
+    return true;
+}
+
+void ScrollView::flashIndicators()
+{
+    m_indicatorsUntil = Animator::shared().now() + indicatorSeconds;
+    setNeedsDisplay();
+    std::weak_ptr<View> weak = sharedView();
+    ns::RunLoop::main().postAfter(indicatorSeconds + 0.05, [weak] {
+        if (auto self = weak.lock())
+            self->setNeedsDisplay();
+    });
+}
+
+void ScrollView::draw(cg::Context& context, const cg::Rect&)
+{
+    if (Animator::shared().now() > m_indicatorsUntil)
+        return;
+    cg::Rect b = bounds();
+    context.setFillColor(cg::Color(0, 0, 0, 0.35));
+    double height = m_contentSize.height + m_contentInset.top + m_contentInset.bottom;
+    if (m_showsVertical && height > b.size.height) {
+        double length = std::max(20.0, b.size.height * b.size.height / height);
+        double travel = b.size.height - length;
+        cg::Point min = minimumContentOffset(), max = maximumContentOffset();
+        double f = max.y > min.y ? (b.origin.y - min.y) / (max.y - min.y) : 0;
+        cg::Rect bar(b.maxX() - indicatorThickness - indicatorMargin, b.origin.y + travel * std::clamp(f, 0.0, 1.0),
+            indicatorThickness, length);
+        context.beginPath();
+        context.addPath(cg::BezierPath::bezierPathWithRoundedRect(bar, indicatorThickness / 2));
+        context.fillPath();
+    }
+    double width = m_contentSize.width + m_contentInset.left + m_contentInset.right;
+    if (m_showsHorizontal && width > b.size.width) {
+        double length = std::max(20.0, b.size.width * b.size.width / width);
+        double travel = b.size.width - length;
+        cg::Point min = minimumContentOffset(), max = maximumContentOffset();
+        double f = max.x > min.x ? (b.origin.x - min.x) / (max.x - min.x) : 0;
+        cg::Rect bar(b.origin.x + travel * std::clamp(f, 0.0, 1.0), b.maxY() - indicatorThickness - indicatorMargin,
+            length, indicatorThickness);
+        context.beginPath();
+        context.addPath(cg::BezierPath::bezierPathWithRoundedRect(bar, indicatorThickness / 2));
+        context.fillPath();
+    }
+}
+
+}

@@ -1,0 +1,92 @@
+#pragma once
+// A window onto content larger than itself: the content offset is the bounds' origin, kept
+// between the content's edges widened by the content inset. The user moves it by dragging
+// (which cancels the touches of the view under the press once the drag begins), with the
+// scroll wheel, or zooms it with Control and the wheel when the delegate names a view to zoom
+// (the zoom scale is kept between its limits). Thin indicators show briefly after a scroll.
+// Main thread only.
+
+#include "platform/graphics/EdgeInsets.h"
+#include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/View.h"
+
+namespace ns {
+class Timer;
+}
+
+namespace ui {
+
+class PanGestureRecognizer;
+
+class ScrollView : public View {
+public:
+    static std::shared_ptr<ScrollView> make(const cg::Rect& frame = {});
+    ~ScrollView() override;
+
+    cg::Size contentSize() const { return m_contentSize; }
+    void setContentSize(cg::Size size);
+    cg::Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(cg::Point offset);
+    // Animated: slides there over a short time, then tells the delegate.
+    void setContentOffset(cg::Point offset, bool animated);
+    const cg::EdgeInsets& contentInset() const { return m_contentInset; }
+    void setContentInset(const cg::EdgeInsets& inset);
+    // The offsets the user can reach.
+    cg::Point minimumContentOffset() const;
+    cg::Point maximumContentOffset() const;
+
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled);
+    bool showsVerticalScrollIndicator() const { return m_showsVertical; }
+    void setShowsVerticalScrollIndicator(bool shows) { m_showsVertical = shows; }
+    bool showsHorizontalScrollIndicator() const { return m_showsHorizontal; }
+    void setShowsHorizontalScrollIndicator(bool shows) { m_showsHorizontal = shows; }
+    bool isDragging() const { return m_dragging; }
+
+    double zoomScale() const { return m_zoomScale; }
+    void setZoomScale(double scale);
+    void setZoomScale(double scale, bool animated);
+    double minimumZoomScale() const { return m_minimumZoomScale; }
+    void setMinimumZoomScale(double scale) { m_minimumZoomScale = scale; }
+    double maximumZoomScale() const { return m_maximumZoomScale; }
+    void setMaximumZoomScale(double scale) { m_maximumZoomScale = scale; }
+
+    std::shared_ptr<ScrollViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
+
+    bool scrollByWheel(double dx, double dy) override;
+    // Control with the wheel: zooms about `point` (bounds coordinates) by `factor`.
+    bool zoomByWheel(cg::Point point, double factor) override;
+    void draw(cg::Context& context, const cg::Rect& rect) override;
+
+protected:
+    explicit ScrollView(const cg::Rect& frame);
+    // Every factory of a scroll view (or a subclass) calls this once the view is made.
+    void installPanRecognizer();
+    // Subclasses (the text view) hear of every offset change.
+    virtual void contentOffsetDidChange() {}
+
+private:
+    cg::Point clamped(cg::Point offset) const;
+    void pan(GestureRecognizer& recognizer);
+    void flashIndicators();
+    void stopAnimation();
+
+    cg::Size m_contentSize;
+    cg::EdgeInsets m_contentInset;
+    bool m_scrollEnabled = true;
+    bool m_showsVertical = true;
+    bool m_showsHorizontal = true;
+    bool m_dragging = false;
+    double m_zoomScale = 1;
+    double m_minimumZoomScale = 1;
+    double m_maximumZoomScale = 1;
+    std::weak_ptr<ScrollViewDelegate> m_delegate;
+    std::shared_ptr<PanGestureRecognizer> m_pan;
+    cg::Point m_panStartOffset;
+    double m_indicatorsUntil = 0;
+    std::shared_ptr<ns::Timer> m_animation;
+};
+
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The editable text of a text field or text view: the text, and the selection as a UTF-16
+// range (a caret when empty) with the end the keyboard moves. The views decide what a key
+// means; this keeps the text and the indexes valid (never inside a character). Plain value.
+
+#include "platform/graphics/TextAttributes.h"
+#include "platform/ui/Press.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+class TextEditor {
+public:
+    // What an editing key asks for; typed characters arrive as text, not as keys.
+    enum class KeyAction {
+        PassOn, Ignore, Return, DeleteBackward, DeleteForward, Left, Right, Up, Down, LineStart, LineEnd,
+        SelectAll, NextField, PreviousField,
+    };
+    struct KeyCommand {
+        KeyAction action = KeyAction::PassOn;
+        bool extend = false; // Shift held: the selection grows
+    };
+    // Keys with Command or Control that edit nothing, and keys without a character that mean
+    // nothing here, go on up the responder chain.
+    static KeyCommand commandForKey(const Key& key);
+
+    const std::string& text() const { return m_text; }
+    // Replaces the text; the caret goes to the end.
+    void setText(std::string text);
+    size_t length() const { return m_length; }
+
+    cg::TextRange selectedRange() const;
+    // Clamped to the text and moved off the middle of a character.
+    void setSelectedRange(cg::TextRange range);
+    size_t caret() const { return m_caret; }
+
+    // What Backspace or Delete would remove: the selection, else the character before or after
+    // the caret; none at the start or end.
+    std::optional<cg::TextRange> rangeForDeleteBackward() const;
+    std::optional<cg::TextRange> rangeForDeleteForward() const;
+    // Replaces `range` (clamped) and puts the caret after the new text.
+    void replace(cg::TextRange range, std::string_view replacement);
+    std::string substring(cg::TextRange range) const;
+
+    // `extend` keeps the selection's other end where it is.
+    void moveLeft(bool extend);
+    void moveRight(bool extend);
+    void moveTo(size_t index, bool extend);
+    void selectAll();
+
+    // The indexes one character before and after `index`.
+    size_t previousIndex(size_t index) const;
+    size_t nextIndex(size_t index) const;
+
+private:
+    size_t snap(size_t index) const;
+
+    std::string m_text;
+    size_t m_length = 0;
+    size_t m_anchor = 0;
+    size_t m_caret = 0;
+};
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One entry of the disk cache in memory, and the only code that touches an entry's files: the
+// body (base + ".dat"), the Last-Modified text (base + "mod"), the ETag text (base + ".tag") and
+// the absolute expiry in whole seconds since 1970 (base + ".cache").
+// Any thread: it holds no shared state. File errors never reach the caller: a missing or
+// unreadable file reads as an absent field, and every write is atomic, so a failed write leaves
+// the previous file whole.
+
+#include "platform/foundation/Forward.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class PelkCacheResult {
+public:
+    PelkCacheResult() = default;
+    // Reads the four files beside `file` (the entry's base path).
+    explicit PelkCacheResult(const std::string& file);
+
+    // The body beside `file` when the entry is fresh, read without its header files; none when
+    // it is stale or has no body (then read the whole entry).
+    static std::optional<ns::Bytes> freshData(const std::string& file);
+
+    // Writes body, Last-Modified and ETag (deleting the file of each absent one), then the
+    // expiry from `cacheSeconds` taken as a lifetime. Always true.
+    bool saveInfoFile(const std::string& file) const;
+    // Fresh: a non-zero expiry not earlier than now (with its fraction).
+    bool available() const;
+
+    // Writes now (whole seconds) plus `seconds` as the expiry; below 1 deletes it. Always true.
+    static bool refreshExpire(std::int64_t seconds, const std::string& file);
+    // Deletes the four files, logging each one that could not be deleted. Always true.
+    static bool removeCacheforFile(const std::string& file);
+
+    const std::optional<ns::Bytes>& data() const { return m_data; }
+    std::optional<ns::Bytes>& data() { return m_data; }
+    void setData(std::optional<ns::Bytes> data) { m_data = std::move(data); }
+    const std::optional<std::string>& modified() const { return m_modified; }
+    void setModified(std::optional<std::string> modified) { m_modified = std::move(modified); }
+    const std::optional<std::string>& etag() const { return m_etag; }
+    void setEtag(std::optional<std::string> etag) { m_etag = std::move(etag); }
+    // A lifetime on an entry about to be saved; the absolute expiry (0: none) on one read back.
+    std::int64_t cacheSeconds() const { return m_cacheSeconds; }
+    void setCacheSeconds(std::int64_t seconds) { m_cacheSeconds = seconds; }
+
+private:
+    std::optional<ns::Bytes> m_data;
+    std::optional<std::string> m_modified;
+    std::optional<std::string> m_etag;
+    std::int64_t m_cacheSeconds = 0;
+};
