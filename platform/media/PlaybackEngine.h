@@ -10,6 +10,7 @@
 #include "platform/media/Error.h"
 #include "platform/media/Time.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -23,8 +24,8 @@ namespace av::detail {
 class PlaybackEngine {
 public:
     struct Callbacks {
-        // Once: the file opened (no error) or not.
-        std::function<void(std::optional<Error> error)> opened;
+        // Once: the file opened (no error, and its length) or not.
+        std::function<void(std::optional<Error> error, Time duration)> opened;
         // A picture to show and its time in seconds.
         std::function<void(std::shared_ptr<cg::Bitmap> picture, double seconds)> picture;
         // The position moved (seconds); sent with every picture and sound chunk, and after a seek.
@@ -51,6 +52,7 @@ private:
     std::condition_variable m_wake;
     bool m_playing = false;
     bool m_stop = false;
+    std::atomic<bool> m_interrupt {false}; // breaks off a read in progress when stopping
     std::optional<double> m_seek;
     std::thread m_thread;
 };

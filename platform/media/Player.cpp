@@ -42,8 +42,8 @@ void Player::start()
         });
     };
     detail::PlaybackEngine::Callbacks callbacks;
-    callbacks.opened = [onMain](std::optional<Error> error) {
-        onMain([error](Player& player) { player.opened(error); });
+    callbacks.opened = [onMain](std::optional<Error> error, Time duration) {
+        onMain([error, duration](Player& player) { player.opened(error, duration); });
     };
     callbacks.picture = [onMain](std::shared_ptr<cg::Bitmap> picture, double) {
         onMain([picture](Player& player) {
@@ -70,7 +70,7 @@ void Player::start()
     m_engine = std::make_unique<detail::PlaybackEngine>(m_item->asset()->URL(), std::move(callbacks));
 }
 
-void Player::opened(std::optional<Error> error)
+void Player::opened(std::optional<Error> error, Time duration)
 {
     if (error) {
         m_status = Status::failed;
@@ -78,7 +78,8 @@ void Player::opened(std::optional<Error> error)
         m_item->m_error = error;
         return;
     }
-    m_item->m_duration = m_item->asset()->duration();
+    // From the player's own opening: asking the asset would probe the file again, on main.
+    m_item->m_duration = duration;
     m_item->m_status = PlayerItem::Status::readyToPlay;
     m_status = Status::readyToPlay;
     if (m_timeControlStatus == TimeControlStatus::waitingToPlayAtSpecifiedRate) {

@@ -43,7 +43,7 @@ public:
 private:
     explicit Player(std::shared_ptr<PlayerItem> item);
     void start();
-    void opened(std::optional<Error> error);
+    void opened(std::optional<Error> error, Time duration);
 
     std::shared_ptr<PlayerItem> m_item;
     std::unique_ptr<detail::PlaybackEngine> m_engine;

@@ -33,8 +33,8 @@ public:
     // A suspended task; call `resume` on it. Any thread.
     std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request, DataTaskCompletion completion);
 
-    // Empties the cookie store and its file (ends the login) and drops kept-alive connections;
-    // `completion` runs on the worker once done. Any thread.
+    // Empties the cookie store and removes its file (ends the login); `completion` runs on the
+    // worker once done. Any thread.
     void reset(std::function<void()> completion);
     // Writes the cookies to their file; `completion` runs on the worker once done. Any thread.
     void flush(std::function<void()> completion);

@@ -107,26 +107,24 @@ void VisualEffectView::draw(cg::Context& context, const cg::Rect&)
             cairo_user_to_device(cr, &x, &y);
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
-        double offsetX = 0, offsetY = 0;
+        double offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
         cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-        int left = std::max(0, int(std::floor(x0 + offsetX))), top = std::max(0, int(std::floor(y0 + offsetY)));
-        int right = std::min(cairo_image_surface_get_width(target), int(std::ceil(x1 + offsetX)));
-        int bottom = std::min(cairo_image_surface_get_height(target), int(std::ceil(y1 + offsetY)));
-        if (right > left && bottom > top) {
-            double scaleX = 1, scaleY = 1;
-            cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+        cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+        // Device space is in points; the surface's pixels are scaled and offset from it.
+        int left = std::max(0, int(std::floor(x0 * scaleX + offsetX)));
+        int top = std::max(0, int(std::floor(y0 * scaleY + offsetY)));
+        int right = std::min(cairo_image_surface_get_width(target), int(std::ceil(x1 * scaleX + offsetX)));
+        int bottom = std::min(cairo_image_surface_get_height(target), int(std::ceil(y1 * scaleY + offsetY)));
+        if (right > left && bottom > top && cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32) {
             cairo_surface_flush(target);
             cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
-            cairo_t* copier = cairo_create(copy);
-            cairo_set_source_surface(copier, target, -left, -top);
-            // The source's device scale must not shrink the copy: read raw pixels.
-            cairo_pattern_t* pattern = cairo_get_source(copier);
-            cairo_matrix_t m;
-            cairo_matrix_init_translate(&m, left, top);
-            cairo_pattern_set_matrix(pattern, &m);
-            cairo_set_operator(copier, CAIRO_OPERATOR_SOURCE);
-            cairo_paint(copier);
-            cairo_destroy(copier);
+            const uint8_t* from = cairo_image_surface_get_data(target);
+            uint8_t* to = cairo_image_surface_get_data(copy);
+            int fromStride = cairo_image_surface_get_stride(target), toStride = cairo_image_surface_get_stride(copy);
+            for (int y = top; y < bottom; ++y)
+                std::copy_n(from + size_t(y) * size_t(fromStride) + size_t(left) * 4, size_t(right - left) * 4,
+                    to + size_t(y - top) * size_t(toStride));
+            cairo_surface_mark_dirty(copy);
             blur(copy, std::max(1, int(blurRadius() * scaleX / 2)));
             cairo_save(cr);
             context.clipToRect(b);

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ struct Recorder : AuthorizationControllerDelegate, AuthorizationControllerPresen
     int answers = 0;
     bool answeredOnMain = false;
     int anchorQuestions = 0;
-    // The module never looks inside the window; an opaque token stands for one here.
-    std::shared_ptr<int> token = std::make_shared<int>(0);
-    std::shared_ptr<ui::Window> anchor = std::shared_ptr<ui::Window>(token, reinterpret_cast<ui::Window*>(token.get()));
+    std::shared_ptr<ui::Window> anchor = ui::Window::make(cg::Rect(0, 0, 300, 200));
 
     void didCompleteWithAuthorization(AuthorizationController&, std::shared_ptr<Authorization> a) override
     {

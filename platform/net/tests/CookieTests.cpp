@@ -135,7 +135,10 @@ TEST_F(CookieTest, TheSharedSessionKeepsItsCookiesInTheHomeFolder)
     ns::URLSession& shared = ns::URLSession::shared();
     EXPECT_EQ(&shared, &ns::URLSession::shared());
     EXPECT_EQ(shared.cookieFile(), ns::homeDirectory() + "/Cookies.txt");
-    login(shared);
+    // The shared session outlives the server: keep no connection the server would wait for.
+    auto req = request(http.url("/login"), "POST");
+    req.setValue("close", "Connection");
+    ASSERT_EQ(run(shared, req).status(), 200);
     EXPECT_NE(readFile(folder.path() + "/Cookies.txt").find("s3cr3t"), std::string::npos);
 }
 

@@ -65,12 +65,25 @@ const Fault kFaults[] = {
             RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: abc", "hi"));
         },
         0, URLError::Code::BadServerResponse, nullptr},
+    {"header line without a colon",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nNo colon here\r\nContent-Length: 2", "hi"));
+        },
+        0, URLError::Code::BadServerResponse, nullptr},
     {"body far larger than announced",
         [](int fd, RawServer& server) {
             server.readRequestHead(fd);
             RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 5", "hello" + std::string(1 << 20, 'x')));
         },
         200, URLError::Code::Unknown, "hello"},
+    {"interim answer before the real one",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+                                   "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nreal");
+        },
+        200, URLError::Code::Unknown, "real"},
     {"no length, ended by a close",
         [](int fd, RawServer& server) {
             server.readRequestHead(fd);
@@ -134,6 +147,7 @@ TEST_P(FaultTest, EndsInOneCompletion)
     } else {
         ASSERT_FALSE(out.error) << fault.name << ": " << out.error->description();
         EXPECT_EQ(out.body(), fault.body) << fault.name;
+        EXPECT_FALSE(out.response->valueForHTTPHeaderField("X-Interim")) << "fields of an earlier answer";
     }
 }
 

@@ -223,7 +223,7 @@ TEST_F(SessionTest, NoResponseGivesStatusZeroAndAReadableError)
     const Case cases[] = {
         {"http://127.0.0.1:" + std::to_string(closedPort) + "/", URLError::Code::CannotConnectToHost, "connect"},
         {"http://nonexistent-host.invalid/", URLError::Code::CannotFindHost, "host name"},
-        {"https://127.0.0.1:" + http.url("/").substr(17), URLError::Code::SecureConnectionFailed, "secure"},
+        {"https://127.0.0.1:" + http.url("/").substr(17), URLError::Code::SecureConnectionFailed, "secure"}, // plain HTTP answers the handshake
         {"ftp://127.0.0.1/", URLError::Code::UnsupportedURL, "scheme"},
     };
     for (const auto& c : cases) {
@@ -268,6 +268,33 @@ TEST_F(SessionTest, TaskStatesFromSuspendedToCompleted)
     task->cancel();
     EXPECT_FALSE(completions.waitFor(2, 0.2));
     EXPECT_FALSE(completions.outcomes().front().error);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SecureConnection, AServerCertificateOutsideTheSystemStoreIsRefused)
+{
+    TempFolder folder;
+    const std::string cert = folder.path() + "/cert.pem", key = folder.path() + "/key.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key
+        + " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no openssl command to make a certificate";
+    httplib::SSLServer tls(cert.c_str(), key.c_str());
+    tls.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { tls.listen_after_bind(); });
+
+    ns::URLSession session(folder.path() + "/cookies.txt");
+    const Outcome out = run(session, request("https://127.0.0.1:" + std::to_string(port) + "/"));
+    tls.stop();
+    thread.join();
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), URLError::Code::ServerCertificateUntrusted) << out.error->description();
+    EXPECT_EQ(out.status(), 0);
+    EXPECT_FALSE(out.data);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST(ApplicationChannel, ReadsPayloadsAndLinksOfItsScheme)
 
 TEST(ApplicationChannel, SecondStartHandsItsPayloadAndLinkToTheRunningProgram)
 {
-    ASSERT_TRUE(g_getenv("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session";
+    ASSERT_TRUE(g_getenv("DBUS_SESSION_BUS_ADDRESS")) << "run through platform/keychain/tests/with-session.sh";
     std::string id = uniqueId();
     auto receiver = std::make_shared<Receiver>();
     ApplicationChannel channel(id, "marlowen");
@@ -120,19 +120,3 @@ TEST(ApplicationChannel, WithoutABusTheProgramRunsOnItsOwn)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return receiver->payloads.size() == 1; }, 5));
 }
 
-// Each run of this program (the listing included) happens inside a private session bus of its
-// own, so parallel tests never meet and no desktop session is needed.
-int main(int argc, char** argv)
-{
-    if (!g_getenv("MARLOWEN_PRIVATE_BUS")) {
-        g_setenv("MARLOWEN_PRIVATE_BUS", "1", TRUE);
-        std::vector<char*> command = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        command.insert(command.end(), argv, argv + argc);
-        command.push_back(nullptr);
-        execvp(command[0], command.data());
-        perror("dbus-run-session");
-        return 1;
-    }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

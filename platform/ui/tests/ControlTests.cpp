@@ -1,9 +1,11 @@
 #include "UiTestSupport.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/VisualEffectView.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -195,4 +197,38 @@ TEST(ImageView, ContentModesPlaceThePicture)
         EXPECT_EQ(ImageView::imageRect(c.mode, c.image, bounds), c.expected) << int(c.mode);
     EXPECT_TRUE(ImageView::imageRect(ContentMode::ScaleAspectFit, {0, 0}, bounds).isEmpty());
     EXPECT_FALSE(ImageView::make()->isUserInteractionEnabled()) << "taps go through a picture by default";
+}
+
+TEST(ActivityIndicator, HiddenWhileStoppedAndTurningWhileAnimating)
+{
+    auto medium = ActivityIndicatorView::make(ActivityIndicatorViewStyle::Medium);
+    auto large = ActivityIndicatorView::make(ActivityIndicatorViewStyle::Large);
+    EXPECT_EQ(medium->bounds().size, cg::Size(20, 20));
+    EXPECT_EQ(large->bounds().size, cg::Size(37, 37));
+    EXPECT_TRUE(medium->isHidden());
+    medium->startAnimating();
+    EXPECT_FALSE(medium->isHidden());
+    EXPECT_TRUE(medium->isAnimating());
+    EXPECT_EQ(medium->layer()->animationKeys().size(), 1u);
+    medium->stopAnimating();
+    EXPECT_TRUE(medium->isHidden());
+    EXPECT_TRUE(medium->layer()->animationKeys().empty());
+    medium->setHidesWhenStopped(false);
+    EXPECT_FALSE(medium->isHidden());
+}
+
+TEST(VisualEffect, LightBlurSoftensWhatLiesBehindIt)
+{
+    uitest::HeadlessWindow w({200, 100});
+    auto black = View::make(Rect(0, 0, 100, 100));
+    black->setBackgroundColor(Color::blackColor());
+    w.window->addSubview(black); // black left half, white right half
+    auto blur = VisualEffectView::make(BlurEffectStyle::Light, Rect(50, 0, 100, 100));
+    w.window->addSubview(blur);
+    EXPECT_EQ(blur->contentView()->frame(), Rect(0, 0, 100, 100));
+    Color edge = w.backend->colorAt({99, 50});
+    EXPECT_GT(edge.red, 0.3) << "black just left of the edge is lightened";
+    EXPECT_LT(edge.red, 0.9);
+    EXPECT_TRUE(uitest::near(w.backend->colorAt({40, 50}), Color::blackColor())) << "outside the view";
+    EXPECT_GT(w.backend->colorAt({60, 50}).red, 0.25) << "the white wash";
 }
