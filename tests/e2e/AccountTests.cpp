@@ -1,4 +1,5 @@
-// Accounts end to end: sign-up, sign-in and the login kept on disk across a client restart.
+// Site sign-in end to end, by the credentials given (the account calls themselves, the restart,
+// faces and tokens are in account/).
 #include "E2EClient.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -26,26 +27,6 @@ void endLogin()
 }
 
 class E2EAccount : public E2ETest {};
-
-TEST_F(E2EAccount, SignUpSignsInAndTheAccountSignsInAgainAfterLogout)
-{
-    const auto email = e2eUniqueEmail("signup");
-    const auto user = e2eSignUp(email, "secret-123");
-    ASSERT_TRUE(user.contains("accountID")) << user.dump();
-    EXPECT_EQ(user.value("email", ""), email);
-    auto who = e2eWhoAmI();
-    ASSERT_TRUE(who) << "the sign-up's cookie signs the client in";
-    EXPECT_EQ(who->value("accountID", -1), user["accountID"].get<int>());
-
-    endLogin();
-    EXPECT_FALSE(e2eWhoAmI()) << "no cookie, no account";
-
-    const auto again = e2eSignIn(email, "secret-123");
-    EXPECT_EQ(again.value("accountID", -1), user["accountID"].get<int>());
-    who = e2eWhoAmI();
-    ASSERT_TRUE(who);
-    EXPECT_EQ(who->value("accountID", -1), user["accountID"].get<int>());
-}
 
 TEST_F(E2EAccount, SignInAnswersByTheCredentials)
 {
@@ -76,18 +57,6 @@ TEST_F(E2EAccount, SignInAnswersByTheCredentials)
             EXPECT_EQ(lowered(who->value("email", "")), lowered(c.email));
         }
     }
-}
-
-TEST_F(E2EAccount, TheLoginOutlivesARestartOfTheClient)
-{
-    const auto email = e2eUniqueEmail("restart");
-    e2eSignUp(email, "secret-789");
-    const std::string who = "who " + std::to_string(E2ESite::port());
-    EXPECT_EQ(E2ESite::runClientProcess(who), "user=" + email + "\n")
-        << "a second client process on the same home folder reads the kept cookie";
-
-    endLogin();
-    EXPECT_EQ(E2ESite::runClientProcess(who), "none\n") << "logout removed the kept cookie";
 }
 
 } // namespace

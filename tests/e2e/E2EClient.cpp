@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageCodec.h"
+#include "server/cache/PelkRequestManager.h"
 #include "server/client/NSDjangoStringEncoder.h"
 #include "server/client/PelkServer.h"
 
@@ -10,11 +11,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
-
-// Runs the main loop until `start`'s handler answered.
-template <typename Start>
-E2EReply waitFor(Start start)
+E2EReply e2eWait(const std::function<void(PelkServerReplyHandler)>& start)
 {
     auto reply = std::make_shared<E2EReply>();
     start([reply](std::optional<std::string> result, std::optional<std::string> error) {
@@ -25,6 +22,8 @@ E2EReply waitFor(Start start)
     ns::RunLoop::main().runUntil([reply] { return reply->answered; }, kE2ETimeout);
     return *reply;
 }
+
+namespace {
 
 ns::Json userFrom(const E2EReply& reply, const std::string& what)
 {
@@ -54,17 +53,17 @@ std::string e2eUniqueEmail(const std::string& tag)
 
 E2EReply e2eGet(const std::string& path)
 {
-    return waitFor([&](PelkServerReplyHandler handler) { PelkServer::shareServer()->request(path, handler); });
+    return e2eWait([&](PelkServerReplyHandler handler) { PelkServer::shareServer()->request(path, handler); });
 }
 
 E2EReply e2ePost(const std::string& path, const PelkServerFields& fields)
 {
-    return waitFor([&](PelkServerReplyHandler handler) { PelkServer::shareServer()->postURL(path, fields, handler); });
+    return e2eWait([&](PelkServerReplyHandler handler) { PelkServer::shareServer()->postURL(path, fields, handler); });
 }
 
 E2EReply e2eUpload(const std::string& path, const PelkServerParts& parts)
 {
-    return waitFor([&](PelkServerReplyHandler handler) {
+    return e2eWait([&](PelkServerReplyHandler handler) {
         if (!PelkServer::shareServer()->postManyDataURL(path, parts, handler, nullptr))
             handler(std::nullopt, "nothing sent");
     });
@@ -116,4 +115,18 @@ void E2ETest::SetUp()
         GTEST_SKIP() << E2ESite::skipReason();
     if (!E2ESite::startFailure().empty())
         FAIL() << E2ESite::startFailure();
+}
+
+E2ECacheAnswer e2eCachedGet(const std::string& address)
+{
+    auto answer = std::make_shared<E2ECacheAnswer>();
+    answer->returned = PelkRequestManager::defaultPelkRequestManager().request(address,
+        [answer](const std::optional<ns::Bytes>& data, bool updated, const std::optional<std::string>& error) {
+            answer->answered = true;
+            answer->data = data;
+            answer->updated = updated;
+            answer->error = error;
+        });
+    ns::RunLoop::main().runUntil([answer] { return answer->answered; }, kE2ETimeout);
+    return *answer;
 }

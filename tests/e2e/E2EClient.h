@@ -6,9 +6,11 @@
 #include "platform/foundation/Forward.h"
 #include "platform/foundation/Json.h"
 #include "server/client/PelkServerBody.h"
+#include "server/client/PelkServerHandlers.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +29,8 @@ struct E2EReply {
 // other's order and several processes can share one site.
 std::string e2eUniqueEmail(const std::string& tag);
 
+// Starts a call with the handler given and waits for its answer.
+E2EReply e2eWait(const std::function<void(PelkServerReplyHandler)>& start);
 // PelkServer::shareServer() calls, waited for.
 E2EReply e2eGet(const std::string& path);
 E2EReply e2ePost(const std::string& path, const PelkServerFields& fields);
@@ -38,6 +42,16 @@ ns::Json e2eSignUp(const std::string& email, const std::string& password);
 ns::Json e2eSignIn(const std::string& email, const std::string& password);
 // The user JSON of "pelk/iam".
 std::optional<ns::Json> e2eWhoAmI();
+
+// One answer of PelkRequestManager: what `request` returned at once and what its handler got.
+struct E2ECacheAnswer {
+    bool answered = false;
+    std::optional<ns::Bytes> returned;
+    std::optional<ns::Bytes> data;
+    bool updated = false;
+    std::optional<std::string> error;
+};
+E2ECacheAnswer e2eCachedGet(const std::string& address);
 
 // A real picture made here: a colour gradient of the given size.
 ns::Bytes e2ePicture(int width, int height, bool png);

@@ -198,16 +198,3 @@ std::string E2ESite::demoPassword()
     const char* configured = std::getenv("PELK_DEMO_PASSWORD");
     return configured && *configured ? configured : "demo-pass-1";
 }
-
-std::optional<std::string> E2ESite::runClientProcess(const std::string& arguments)
-{
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return std::nullopt;
-    int status = 0;
-    std::string out = capture(shellQuoted(self.string()) + " --e2e-client " + arguments, status);
-    if (status != 0)
-        return std::nullopt;
-    return out;
-}

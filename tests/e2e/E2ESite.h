@@ -28,7 +28,4 @@ public:
     // The password of the seeded demo accounts (PELK_DEMO_PASSWORD, else its default).
     static std::string demoPassword();
 
-    // Runs this test program again as a second client process on the same home folder (a
-    // restart of the client) with `arguments`; its standard output, or none when it failed.
-    static std::optional<std::string> runClientProcess(const std::string& arguments);
 };
