@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -89,6 +90,25 @@ void SessionGet(benchmark::State& state)
         std::unique_lock lock(mutex);
         arrived.wait(lock, [&] { return done; });
         if (!ok)
+            state.SkipWithError("session GET failed");
+    }
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same, with the caller spinning instead of sleeping: the session's own cost without the
+// caller's wake-up, to tell the two apart.
+void SessionGetCallerSpins(benchmark::State& state)
+{
+    static ns::URLSession session("/tmp/net-bench-cookies.txt");
+    const ns::URLRequest request(*ns::URL::parse(smallServer().url()));
+    for (auto _ : state) {
+        std::atomic<int> result {0};
+        session.dataTask(request, [&](std::optional<ns::Bytes> data, std::optional<ns::HTTPURLResponse> response, auto) {
+            result = response && response->statusCode() == 200 && data->size() == 128 ? 1 : 2;
+        })->resume();
+        while (result == 0)
+            std::this_thread::yield();
+        if (result != 1)
             state.SkipWithError("session GET failed");
     }
     state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -256,6 +276,7 @@ void SessionUpload200MB(benchmark::State& state)
 // second, so compare the medians of a pair.
 BENCHMARK(RawCurlGet)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SessionGet)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SessionGetCallerSpins)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(RawCurlMultiBatch)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SessionBatch)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SessionUpload200MB)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);

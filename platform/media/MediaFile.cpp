@@ -49,14 +49,18 @@ std::string openableLocation(const std::string& url)
     return url;
 }
 
-std::unique_ptr<MediaFile> MediaFile::open(const std::string& url, Error& error)
+std::unique_ptr<MediaFile> MediaFile::open(const std::string& url, Error& error, const std::atomic<bool>* interrupt)
 {
     if (url.empty()) {
         error = {Error::Code::invalidArgument, "no address"};
         return nullptr;
     }
     std::string location = openableLocation(url);
-    AVFormatContext* context = nullptr;
+    AVFormatContext* context = avformat_alloc_context();
+    if (interrupt) {
+        context->interrupt_callback.callback = [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; };
+        context->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(interrupt);
+    }
     AVDictionary* options = nullptr;
     // An unreachable server must not hold the caller for FFmpeg's default of minutes.
     av_dict_set(&options, "rw_timeout", "15000000", 0);

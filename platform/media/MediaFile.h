@@ -6,6 +6,7 @@
 #include "platform/media/Error.h"
 #include "platform/media/Time.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -41,8 +42,11 @@ std::string openableLocation(const std::string& url);
 
 class MediaFile {
 public:
-    // Null with `error` filled when the address cannot be opened or probed.
-    static std::unique_ptr<MediaFile> open(const std::string& url, Error& error);
+    // Null with `error` filled when the address cannot be opened or probed. While `interrupt`
+    // (when given) is set, every read gives up at once: a stalled server cannot hold a thread
+    // that is asked to stop.
+    static std::unique_ptr<MediaFile> open(const std::string& url, Error& error,
+        const std::atomic<bool>* interrupt = nullptr);
 
     AVFormatContext* format() const { return m_format.get(); }
     // The first stream of the type that has a decoder here; -1 when none.

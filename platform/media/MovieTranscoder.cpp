@@ -285,7 +285,7 @@ std::optional<Error> Job::decodeAndEncode(int streamIndex, AVPacket* packet)
 std::optional<Error> Job::run(const std::string& sourceURL, const std::string& path, bool faststart)
 {
     Error error;
-    if (!(m_input = MediaFile::open(sourceURL, error)))
+    if (!(m_input = MediaFile::open(sourceURL, error, &m_cancelled)))
         return error;
     AVFormatContext* input = m_input->format();
     m_videoIndex = m_input->firstStream(AVMEDIA_TYPE_VIDEO);
@@ -328,6 +328,9 @@ std::optional<Error> Job::run(const std::string& sourceURL, const std::string& p
         if (failure)
             return failure;
     }
+    // A cancel also breaks off a read in progress.
+    if (m_cancelled)
+        return Error{Error::Code::cancelled, "the export was cancelled"};
     if (result != AVERROR_EOF)
         return makeError(Error::Code::cannotDecode, "cannot read " + sourceURL, result);
     for (int index : {m_videoIndex, m_audioIndex})

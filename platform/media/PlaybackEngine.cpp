@@ -136,6 +136,7 @@ PlaybackEngine::~PlaybackEngine()
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
+    m_interrupt = true;
     m_wake.notify_all();
     m_thread.join();
 }
@@ -162,7 +163,7 @@ void PlaybackEngine::run()
 {
     Decoding d;
     Error error;
-    d.file = MediaFile::open(m_url, error);
+    d.file = MediaFile::open(m_url, error, &m_interrupt);
     if (d.file) {
         d.videoIndex = d.file->firstStream(AVMEDIA_TYPE_VIDEO);
         d.audioIndex = d.file->firstStream(AVMEDIA_TYPE_AUDIO);

@@ -10,6 +10,7 @@
 #include "platform/media/Error.h"
 #include "platform/media/Time.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -51,6 +52,7 @@ private:
     std::condition_variable m_wake;
     bool m_playing = false;
     bool m_stop = false;
+    std::atomic<bool> m_interrupt {false}; // breaks off a read in progress when stopping
     std::optional<double> m_seek;
     std::thread m_thread;
 };

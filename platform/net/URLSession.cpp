@@ -28,7 +28,6 @@ URLSessionCore::URLSessionCore(std::string cookieFile)
     , multi(curl_multi_init())
 {
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
-    worker = std::thread([this] { run(); });
 }
 
 URLSessionCore::~URLSessionCore()
@@ -165,6 +164,8 @@ URLSession::URLSession(std::string cookieFile)
 {
     initCurlOnce();
     m_core = std::make_shared<URLSessionCore>(std::move(cookieFile));
+    // The worker keeps the core alive until it ends, also when a completion destroyed the session.
+    m_core->worker = std::thread([core = m_core] { core->run(); });
 }
 
 URLSession::~URLSession()

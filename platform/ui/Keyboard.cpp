@@ -1,8 +1,8 @@
 #include "platform/ui/Keyboard.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -26,7 +26,7 @@ bool anyTextInputEditing()
 
 bool hasOnScreenKeyboard()
 {
-    return Device::currentDevice().userInterfaceIdiom() != UserInterfaceIdiom::Mac;
+    return ns::Device::currentDevice().userInterfaceIdiom() != ns::UserInterfaceIdiom::Mac;
 }
 }
 

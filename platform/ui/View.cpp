@@ -29,8 +29,16 @@ View::~View()
     m_layer->m_view = nullptr;
     for (auto& recognizer : m_gestureRecognizers)
         recognizer->setView(nullptr);
-    for (auto& subview : m_subviews)
+    // Subviews held elsewhere outlive this view (a window, say): they must not point at it.
+    std::function<void(View&)> forget = [&](View& view) {
+        view.m_window = nullptr;
+        for (auto& subview : view.m_subviews)
+            forget(*subview);
+    };
+    for (auto& subview : m_subviews) {
         subview->m_superview.reset();
+        forget(*subview);
+    }
 }
 
 cg::Rect View::frame() const

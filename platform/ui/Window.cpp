@@ -81,6 +81,7 @@ void Window::makeKeyAndVisible()
 {
     setHidden(false);
     makeKeyWindow();
+    showRootViewController();
     scheduleUpdate();
 }
 

@@ -16,6 +16,7 @@ typedef struct _cairo cairo_t;
 namespace ui {
 
 class GestureRecognizer;
+class ViewController;
 class WindowBackend;
 
 class Window : public View {
@@ -33,6 +34,11 @@ public:
     // A view that fills the window and follows its size (a controller's view, later).
     std::shared_ptr<View> rootView() const { return m_rootView; }
     void setRootView(const std::shared_ptr<View>& view);
+
+    // The controller whose view fills the window; it appears once the window is key and
+    // visible (at once when it already is).
+    std::shared_ptr<ViewController> rootViewController() const { return m_rootViewController; }
+    void setRootViewController(const std::shared_ptr<ViewController>& controller);
 
     std::shared_ptr<Responder> firstResponder() const { return m_firstResponder.lock(); }
 
@@ -83,7 +89,10 @@ private:
     void endGesture();
     void cancelViewTouches();
 
+    void showRootViewController();
+
     std::shared_ptr<View> m_rootView;
+    std::shared_ptr<ViewController> m_rootViewController;
     std::weak_ptr<Responder> m_firstResponder;
     std::shared_ptr<WindowBackend> m_backend;
     bool m_updateScheduled = false;

@@ -65,6 +65,12 @@ const Fault kFaults[] = {
             RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: abc", "hi"));
         },
         0, URLError::Code::BadServerResponse, nullptr},
+    {"header line without a colon",
+        [](int fd, RawServer& server) {
+            server.readRequestHead(fd);
+            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nNo colon here\r\nContent-Length: 2", "hi"));
+        },
+        0, URLError::Code::BadServerResponse, nullptr},
     {"body far larger than announced",
         [](int fd, RawServer& server) {
             server.readRequestHead(fd);

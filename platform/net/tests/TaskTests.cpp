@@ -210,3 +210,26 @@ TEST(SessionEnd, UnfinishedTasksAreCancelledOnceAndLateCallsAreAnswered)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SessionEnd, ASessionDestroyedByItsOwnCompletionStopsCleanly)
+{
+    TempFolder folder;
+    HttpServer http;
+    http.server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    http.start();
+    auto* session = new ns::URLSession(folder.path() + "/cookies.txt");
+    Completions completions;
+    auto handler = completions.handler();
+    auto req = request(http.url("/"));
+    req.setValue("close", "Connection");
+    session->dataTask(req, [&, session](auto data, auto response, auto error) {
+        delete session;
+        handler(std::move(data), std::move(response), std::move(error));
+    })->resume();
+    ASSERT_TRUE(completions.waitFor(1));
+    EXPECT_EQ(completions.outcomes().front().status(), 200);
+}
+
+} // namespace

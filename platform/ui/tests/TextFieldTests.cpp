@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 
@@ -203,13 +203,13 @@ TEST(Keyboard, NotificationsOnlyOffTheMacAndNotBetweenFields)
     auto turn = [] { ns::RunLoop::main().runFor(0.01); };
 
     Screen s;
-    ASSERT_EQ(Device::currentDevice().userInterfaceIdiom(), UserInterfaceIdiom::Mac);
+    ASSERT_EQ(ns::Device::currentDevice().userInterfaceIdiom(), ns::UserInterfaceIdiom::Mac);
     s.email->becomeFirstResponder();
     s.email->resignFirstResponder();
     turn();
     EXPECT_EQ(shows + hides, 0) << "never on the Mac idiom";
 
-    Device::currentDevice().setUserInterfaceIdiomForTesting(UserInterfaceIdiom::Pad);
+    ns::Device::currentDevice().setUserInterfaceIdiomForTesting(ns::UserInterfaceIdiom::Pad);
     s.email->becomeFirstResponder();
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(endY, Keyboard::shared().frame().origin.y);
@@ -221,6 +221,6 @@ TEST(Keyboard, NotificationsOnlyOffTheMacAndNotBetweenFields)
     s.password->resignFirstResponder();
     turn();
     EXPECT_EQ(hides, 1);
-    Device::currentDevice().setUserInterfaceIdiomForTesting(UserInterfaceIdiom::Mac);
+    ns::Device::currentDevice().resetUserInterfaceIdiom();
     center.removeObserver(&token);
 }

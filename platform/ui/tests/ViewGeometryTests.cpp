@@ -240,3 +240,17 @@ TEST(ViewConstraints, RowHeightIsTheSubviewsHeightPlusTheConstant)
     atLeast->setActive(false);
     EXPECT_FALSE(imageRow->heightFromConstraints());
 }
+
+TEST(ViewHierarchy, ViewsKeptAfterTheirWindowGoesForgetIt)
+{
+    auto window = Window::make(Rect(0, 0, 100, 100));
+    auto outer = View::make(), inner = View::make();
+    outer->addSubview(inner);
+    window->addSubview(outer);
+    window.reset();
+    EXPECT_EQ(outer->window(), nullptr);
+    EXPECT_EQ(inner->window(), nullptr);
+    inner->setNeedsLayout(); // must not reach the freed window
+    inner->setNeedsDisplay();
+    EXPECT_EQ(outer->superview(), nullptr);
+}

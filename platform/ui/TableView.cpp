@@ -1,0 +1,625 @@
+#include "platform/ui/TableView.h"
+
+#include "platform/graphics/Context.h"
+#include "platform/graphics/StringDrawing.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableViewRowAction.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr double insetMargin = 20;
+constexpr double titledHeaderHeight = 38;
+constexpr double titledFooterHeight = 30;
+
+double headerDefault(TableView& table, long section)
+{
+    auto source = table.dataSource();
+    if (source && !source->titleForHeaderInSection(table, section).empty())
+        return std::max(table.sectionHeaderHeight(), titledHeaderHeight);
+    return table.sectionHeaderHeight();
+}
+
+double footerDefault(TableView& table, long section)
+{
+    auto source = table.dataSource();
+    if (source && !source->titleForFooterInSection(table, section).empty())
+        return std::max(table.sectionFooterHeight(), titledFooterHeight);
+    return table.sectionFooterHeight();
+}
+
+cg::TextAttributes sectionTitleAttributes()
+{
+    cg::TextAttributes attributes;
+    attributes.font = cg::Font::systemFontOfSize(13);
+    attributes.foregroundColor = cg::Color(0.43, 0.43, 0.45, 1);
+    return attributes;
+}
+
+}
+
+double TableViewDelegate::heightForRowAtIndexPath(TableView& tableView, const IndexPath&)
+{
+    return tableView.rowHeight();
+}
+
+double TableViewDelegate::heightForHeaderInSection(TableView& tableView, long section)
+{
+    return headerDefault(tableView, section);
+}
+
+double TableViewDelegate::heightForFooterInSection(TableView& tableView, long section)
+{
+    return footerDefault(tableView, section);
+}
+
+std::shared_ptr<TableView> TableView::make(const cg::Rect& frame, TableViewStyle style)
+{
+    auto table = std::make_shared<TableView>(frame, style);
+    table->installPanRecognizer();
+    // The scroll view stops at the top, so a pull past it is read from the pan itself.
+    std::weak_ptr<TableView> weak = table;
+    table->panGestureRecognizer()->addAction([weak](GestureRecognizer& recognizer) {
+        auto self = weak.lock();
+        if (!self || !self->m_refreshControl || self->m_refreshControl->isRefreshing())
+            return;
+        if (recognizer.state() != GestureRecognizer::State::Changed || self->contentOffset().y > 0)
+            return;
+        auto& pan = static_cast<PanGestureRecognizer&>(recognizer);
+        if (pan.translationInView(self.get()).y >= RefreshControl::height * 1.2 + self->m_pullStartOffset) {
+            self->m_refreshControl->beginRefreshing();
+            self->m_refreshControl->sendActionsForControlEvents(ControlEvents::ValueChanged);
+        }
+    });
+    return table;
+}
+
+TableView::TableView(const cg::Rect& frame, TableViewStyle style)
+    : ScrollView(frame), m_style(style)
+{
+    m_headerHeight = style == TableViewStyle::Plain ? 0 : 18;
+    m_footerHeight = style == TableViewStyle::Plain ? 0 : 18;
+    setBackgroundColor(style == TableViewStyle::Plain ? cg::Color::whiteColor() : cg::Color(0.95, 0.95, 0.97, 1));
+    setShowsHorizontalScrollIndicator(false);
+}
+
+void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource)
+{
+    m_dataSource = std::move(dataSource);
+    dropVisibleCells();
+    m_geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate)
+{
+    m_delegate = delegate;
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
+    m_geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setRowHeight(double height)
+{
+    m_rowHeight = height;
+    m_geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setEstimatedRowHeight(double height)
+{
+    m_estimatedRowHeight = height;
+    m_geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style)
+{
+    m_separatorStyle = style;
+    for (auto& [path, cell] : m_visible)
+        cell->setShowsSeparator(style == TableViewCellSeparatorStyle::SingleLine, 16);
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> view)
+{
+    if (m_tableHeader)
+        m_tableHeader->removeFromSuperview();
+    m_tableHeader = std::move(view);
+    if (m_tableHeader)
+        addSubview(m_tableHeader);
+    m_geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> view)
+{
+    if (m_tableFooter)
+        m_tableFooter->removeFromSuperview();
+    m_tableFooter = std::move(view);
+    if (m_tableFooter)
+        addSubview(m_tableFooter);
+    m_geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setRefreshControl(std::shared_ptr<RefreshControl> control)
+{
+    if (m_refreshControl)
+        m_refreshControl->removeFromSuperview();
+    m_refreshControl = std::move(control);
+    if (m_refreshControl) {
+        m_refreshControl->setFrame(cg::Rect(0, -RefreshControl::height, bounds().width(), RefreshControl::height));
+        insertSubview(m_refreshControl, 0);
+    }
+}
+
+double TableView::rowX() const
+{
+    return m_style == TableViewStyle::InsetGrouped ? insetMargin : 0;
+}
+
+double TableView::rowWidth() const
+{
+    return std::max(0.0, bounds().width() - 2 * rowX());
+}
+
+double TableView::rowHeightFor(const IndexPath& path, bool& automatic)
+{
+    auto d = delegate();
+    double height = d ? d->heightForRowAtIndexPath(*this, path) : m_rowHeight;
+    automatic = height == automaticDimension;
+    if (automatic)
+        return m_estimatedRowHeight > 0 ? m_estimatedRowHeight : 44;
+    return std::max(0.0, height);
+}
+
+void TableView::rebuildGeometry()
+{
+    auto source = dataSource();
+    auto d = delegate();
+    m_sections.clear();
+    long count = source ? std::max(0L, source->numberOfSectionsInTableView(*this)) : 0;
+    m_sections.resize(size_t(count));
+    for (long s = 0; s < count; ++s) {
+        auto& section = m_sections[size_t(s)];
+        section.headerTitle = source->titleForHeaderInSection(*this, s);
+        section.footerTitle = source->titleForFooterInSection(*this, s);
+        section.headerHeight = std::max(0.0, d ? d->heightForHeaderInSection(*this, s) : headerDefault(*this, s));
+        section.footerHeight = std::max(0.0, d ? d->heightForFooterInSection(*this, s) : footerDefault(*this, s));
+        long rows = std::max(0L, source->numberOfRowsInSection(*this, s));
+        section.rowHeights.resize(size_t(rows));
+        section.measured.assign(size_t(rows), true);
+        for (long r = 0; r < rows; ++r) {
+            bool automatic = false;
+            section.rowHeights[size_t(r)] = rowHeightFor({s, r}, automatic);
+            section.measured[size_t(r)] = !automatic;
+        }
+    }
+    m_geometryValid = true;
+    recomputeOffsets();
+}
+
+void TableView::recomputeOffsets()
+{
+    double y = m_tableHeader ? m_tableHeader->frame().height() : 0;
+    for (auto& section : m_sections) {
+        section.top = y;
+        y += section.headerHeight;
+        section.rowTops.resize(section.rowHeights.size());
+        for (size_t r = 0; r < section.rowHeights.size(); ++r) {
+            section.rowTops[r] = y;
+            y += section.rowHeights[r];
+        }
+        y += section.footerHeight;
+        section.bottom = y;
+    }
+    if (m_tableHeader)
+        m_tableHeader->setFrame(cg::Rect(0, 0, bounds().width(), m_tableHeader->frame().height()));
+    if (m_tableFooter) {
+        m_tableFooter->setFrame(cg::Rect(0, y, bounds().width(), m_tableFooter->frame().height()));
+        y += m_tableFooter->frame().height();
+    }
+    setContentSize({bounds().width(), y});
+}
+
+long TableView::numberOfSections()
+{
+    if (!m_geometryValid)
+        rebuildGeometry();
+    return long(m_sections.size());
+}
+
+long TableView::numberOfRowsInSection(long section)
+{
+    if (!m_geometryValid)
+        rebuildGeometry();
+    if (section < 0 || section >= long(m_sections.size()))
+        return 0;
+    return long(m_sections[size_t(section)].rowHeights.size());
+}
+
+cg::Rect TableView::rectForRowAtIndexPath(const IndexPath& path)
+{
+    if (path.row < 0 || path.row >= numberOfRowsInSection(path.section))
+        return {};
+    auto& section = m_sections[size_t(path.section)];
+    return cg::Rect(rowX(), section.rowTops[size_t(path.row)], rowWidth(), section.rowHeights[size_t(path.row)]);
+}
+
+cg::Rect TableView::rectForHeaderInSection(long s)
+{
+    if (s < 0 || s >= numberOfSections())
+        return {};
+    auto& section = m_sections[size_t(s)];
+    return cg::Rect(0, section.top, bounds().width(), section.headerHeight);
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(cg::Point point)
+{
+    long count = numberOfSections();
+    for (long s = 0; s < count; ++s) {
+        auto& section = m_sections[size_t(s)];
+        if (point.y < section.top || point.y >= section.bottom || section.rowTops.empty())
+            continue;
+        auto it = std::upper_bound(section.rowTops.begin(), section.rowTops.end(), point.y);
+        if (it == section.rowTops.begin())
+            return std::nullopt;
+        size_t r = size_t(it - section.rowTops.begin()) - 1;
+        if (point.y < section.rowTops[r] + section.rowHeights[r])
+            return IndexPath{s, long(r)};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
+{
+    auto it = m_pool.find(identifier);
+    if (it == m_pool.end() || it->second.empty())
+        return nullptr;
+    auto cell = it->second.back();
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& path) const
+{
+    auto it = m_visible.find(path);
+    return it == m_visible.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const
+{
+    std::vector<std::shared_ptr<TableViewCell>> cells;
+    for (auto& [path, cell] : m_visible)
+        cells.push_back(cell);
+    return cells;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const
+{
+    std::vector<IndexPath> paths;
+    for (auto& [path, cell] : m_visible)
+        paths.push_back(path);
+    return paths;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const
+{
+    for (auto& [path, shown] : m_visible)
+        if (shown.get() == cell)
+            return path;
+    return std::nullopt;
+}
+
+void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell)
+{
+    cell->removeFromSuperview();
+    cell->setSelected(false, false);
+    if (!cell->reuseIdentifier().empty())
+        m_pool[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::dropVisibleCells()
+{
+    auto visible = std::move(m_visible);
+    m_visible.clear();
+    for (auto& [path, cell] : visible)
+        enqueue(cell);
+}
+
+void TableView::tile()
+{
+    if (m_tiling || m_updateDepth > 0)
+        return;
+    auto source = dataSource();
+    if (!source) {
+        dropVisibleCells();
+        return;
+    }
+    m_tiling = true;
+    if (!m_geometryValid)
+        rebuildGeometry();
+    // A measured row can move those below it, so the pass repeats until nothing changes.
+    for (int pass = 0; pass < 8; ++pass) {
+        cg::Rect shown = bounds();
+        std::vector<IndexPath> wanted;
+        for (long s = 0; s < long(m_sections.size()); ++s) {
+            auto& section = m_sections[size_t(s)];
+            if (section.bottom <= shown.minY() || section.top >= shown.maxY() || section.rowTops.empty())
+                continue;
+            auto first = std::upper_bound(section.rowTops.begin(), section.rowTops.end(), shown.minY());
+            size_t r = first == section.rowTops.begin() ? 0 : size_t(first - section.rowTops.begin()) - 1;
+            for (; r < section.rowTops.size() && section.rowTops[r] < shown.maxY(); ++r)
+                if (section.rowTops[r] + section.rowHeights[r] > shown.minY() || section.rowHeights[r] == 0)
+                    wanted.push_back({s, long(r)});
+        }
+        // Cells that left go to the pool first, so the rows arriving can reuse them.
+        for (auto it = m_visible.begin(); it != m_visible.end();) {
+            if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+                enqueue(it->second);
+                it = m_visible.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        bool moved = false;
+        for (auto& path : wanted) {
+            auto& section = m_sections[size_t(path.section)];
+            auto& cell = m_visible[path];
+            if (!cell) {
+                cell = source->cellForRowAtIndexPath(*this, path);
+                ++m_cellsRequested;
+                if (!cell)
+                    cell = TableViewCell::make(TableViewCellStyle::Default, "");
+            }
+            cg::Rect frame = rectForRowAtIndexPath(path);
+            if (!section.measured[size_t(path.row)]) {
+                cell->setFrame(frame);
+                cell->layoutIfNeeded();
+                auto height = cell->heightFromConstraints();
+                if (!height)
+                    height = cell->contentView()->heightFromConstraints();
+                section.measured[size_t(path.row)] = true;
+                if (height && *height != section.rowHeights[size_t(path.row)]) {
+                    section.rowHeights[size_t(path.row)] = *height;
+                    moved = true;
+                }
+            }
+            if (cell->superview().get() != this)
+                insertSubview(cell, m_refreshControl ? 1 : 0);
+            cell->setShowsSeparator(m_separatorStyle == TableViewCellSeparatorStyle::SingleLine, 16);
+            cell->setSelected(m_selected && *m_selected == path, false);
+        }
+        if (moved) {
+            recomputeOffsets();
+            continue;
+        }
+        for (auto& [path, cell] : m_visible)
+            cell->setFrame(rectForRowAtIndexPath(path));
+        break;
+    }
+    m_tiling = false;
+    setNeedsDisplay();
+}
+
+void TableView::layoutSubviews()
+{
+    if (m_refreshControl)
+        m_refreshControl->setFrame(cg::Rect(0, -RefreshControl::height, bounds().width(), RefreshControl::height));
+    tile();
+}
+
+void TableView::setFrame(const cg::Rect& frame)
+{
+    bool widthChanged = frame.width() != this->frame().width();
+    ScrollView::setFrame(frame);
+    if (widthChanged) {
+        m_geometryValid = false;
+        setNeedsLayout();
+    }
+}
+
+void TableView::contentOffsetDidChange()
+{
+    tile();
+    if (!isDragging())
+        m_pullStartOffset = contentOffset().y;
+}
+
+void TableView::reloadData()
+{
+    dropVisibleCells();
+    m_geometryValid = false;
+    if (m_updateDepth == 0) {
+        rebuildGeometry();
+        tile();
+    }
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation)
+{
+    for (auto& path : paths) {
+        auto it = m_visible.find(path);
+        if (it != m_visible.end()) {
+            enqueue(it->second);
+            m_visible.erase(it);
+        }
+    }
+    // Heights may change with the content: everything is asked again, visible cells kept.
+    m_geometryValid = false;
+    tile();
+}
+
+void TableView::reloadSections(const IndexSet& sections, TableViewRowAnimation)
+{
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        if (sections.count(it->first.section)) {
+            enqueue(it->second);
+            it = m_visible.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_geometryValid = false;
+    tile();
+}
+
+void TableView::beginUpdates()
+{
+    ++m_updateDepth;
+}
+
+void TableView::endUpdates()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return;
+    m_geometryValid = false;
+    tile();
+}
+
+void TableView::insertSections(const IndexSet&, TableViewRowAnimation)
+{
+    // Paths below the change move, so visible cells are handed out again.
+    dropVisibleCells();
+    m_geometryValid = false;
+    tile();
+}
+
+void TableView::deleteSections(const IndexSet& sections, TableViewRowAnimation animation)
+{
+    insertSections(sections, animation);
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation animation)
+{
+    insertSections({}, animation);
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation animation)
+{
+    insertSections({}, animation);
+}
+
+void TableView::selectRowAtIndexPath(std::optional<IndexPath> path, bool animated, TableViewScrollPosition position)
+{
+    if (m_selected)
+        if (auto cell = cellForRowAtIndexPath(*m_selected))
+            cell->setSelected(false, animated);
+    m_selected = path;
+    if (!path)
+        return;
+    if (auto cell = cellForRowAtIndexPath(*path))
+        cell->setSelected(true, animated);
+    if (position != TableViewScrollPosition::None)
+        scrollToRowAtIndexPath(*path, position, animated);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& path, bool animated)
+{
+    if (!m_selected || *m_selected != path)
+        return;
+    m_selected.reset();
+    if (auto cell = cellForRowAtIndexPath(path))
+        cell->setSelected(false, animated);
+}
+
+double TableView::targetOffset(const IndexPath& path, TableViewScrollPosition position)
+{
+    cg::Rect row = rectForRowAtIndexPath(path);
+    double h = bounds().height();
+    double y = contentOffset().y;
+    switch (position) {
+    case TableViewScrollPosition::Top: y = row.minY(); break;
+    case TableViewScrollPosition::Middle: y = row.midY() - h / 2; break;
+    case TableViewScrollPosition::Bottom: y = row.maxY() - h; break;
+    case TableViewScrollPosition::None:
+        if (row.minY() < y)
+            y = row.minY();
+        else if (row.maxY() > y + h)
+            y = row.maxY() - h;
+        break;
+    }
+    return std::clamp(y, minimumContentOffset().y, std::max(minimumContentOffset().y, maximumContentOffset().y));
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& path, TableViewScrollPosition position, bool animated)
+{
+    if (path.row < 0 || path.row >= numberOfRowsInSection(path.section))
+        return;
+    if (animated) {
+        setContentOffset({contentOffset().x, targetOffset(path, position)}, true);
+        return;
+    }
+    // Rows measured on the way in move the target; aim again once they are known.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        double y = targetOffset(path, position);
+        if (y == contentOffset().y)
+            break;
+        setContentOffset({contentOffset().x, y});
+    }
+}
+
+std::vector<std::shared_ptr<TableViewRowAction>> TableView::editActionsForRowAtIndexPath(const IndexPath& path)
+{
+    auto source = dataSource();
+    auto d = delegate();
+    if (!source || !d || !source->canEditRowAtIndexPath(*this, path))
+        return {};
+    return d->editActionsForRowAtIndexPath(*this, path);
+}
+
+void TableView::touchesEnded(const TouchSet& touches, const Event&)
+{
+    if (touches.empty())
+        return;
+    cg::Point at = touches.front()->locationInView(this);
+    auto path = indexPathForRowAtPoint(at);
+    if (!path)
+        return;
+    auto keep = std::static_pointer_cast<TableView>(sharedView());
+    auto cell = cellForRowAtIndexPath(*path);
+    auto d = delegate();
+    if (cell && cell->accessoryButtonFrame().contains(cell->convertPointFrom(at, this))) {
+        if (d)
+            d->accessoryButtonTappedForRowWithIndexPath(*this, *path);
+        return;
+    }
+    if (!m_allowsSelection)
+        return;
+    if (m_selected && *m_selected != *path) {
+        auto previous = *m_selected;
+        deselectRowAtIndexPath(previous, false);
+        if (d)
+            d->didDeselectRowAtIndexPath(*this, previous);
+    }
+    selectRowAtIndexPath(*path, false, TableViewScrollPosition::None);
+    if (d)
+        d->didSelectRowAtIndexPath(*this, *path);
+}
+
+void TableView::draw(cg::Context& context, const cg::Rect& rect)
+{
+    ScrollView::draw(context, rect);
+    auto attributes = sectionTitleAttributes();
+    cg::Rect shown = bounds();
+    for (auto& section : m_sections) {
+        if (section.bottom <= shown.minY() || section.top >= shown.maxY())
+            continue;
+        if (!section.headerTitle.empty() && section.headerHeight > 0)
+            cg::drawInRect(context, section.headerTitle,
+                cg::Rect(rowX() + 16, section.top + section.headerHeight - 22, rowWidth() - 32, 18), attributes);
+        double footerTop = section.bottom - section.footerHeight;
+        if (!section.footerTitle.empty() && section.footerHeight > 0)
+            cg::drawInRect(context, section.footerTitle,
+                cg::Rect(rowX() + 16, footerTop + 6, rowWidth() - 32, section.footerHeight - 6), attributes);
+    }
+}
+
+}

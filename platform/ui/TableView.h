@@ -1,0 +1,150 @@
+#pragma once
+// Rows in sections, in a scroll view. Only the rows that show are laid out: the table asks its
+// data source for the cells of visible rows, puts cells that scroll away into a pool by reuse
+// identifier and hands them back through `dequeueReusableCellWithIdentifier`. Heights are
+// fixed, from the delegate, or automatic (the cell's height constraint, measured when the row
+// first shows; until then the estimate counts). Reloads and batch updates are instant; the
+// animation values are accepted and not shown. Data source and delegate are weak.
+// Main thread only.
+
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+class RefreshControl;
+
+enum class TableViewStyle { Plain = 0, Grouped = 1, InsetGrouped = 2 };
+enum class TableViewCellSeparatorStyle { None = 0, SingleLine = 1 };
+enum class TableViewRowAnimation { Fade = 0, Right, Left, Top, Bottom, None, Middle, Automatic = 100 };
+enum class TableViewScrollPosition { None = 0, Top, Middle, Bottom };
+
+class TableView : public ScrollView {
+public:
+    static constexpr double automaticDimension = -1;
+    static std::shared_ptr<TableView> make(const cg::Rect& frame, TableViewStyle style = TableViewStyle::Plain);
+    // Use make: the pan recogniser needs the shared object.
+    TableView(const cg::Rect& frame, TableViewStyle style);
+
+    TableViewStyle style() const { return m_style; }
+    std::shared_ptr<TableViewDataSource> dataSource() const { return m_dataSource.lock(); }
+    void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
+    std::shared_ptr<TableViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
+
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height);
+    double estimatedRowHeight() const { return m_estimatedRowHeight; }
+    void setEstimatedRowHeight(double height);
+    double sectionHeaderHeight() const { return m_headerHeight; }
+    void setSectionHeaderHeight(double height) { m_headerHeight = height; }
+    double sectionFooterHeight() const { return m_footerHeight; }
+    void setSectionFooterHeight(double height) { m_footerHeight = height; }
+    TableViewCellSeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setSeparatorStyle(TableViewCellSeparatorStyle style);
+    bool allowsSelection() const { return m_allowsSelection; }
+    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    const std::shared_ptr<View>& tableHeaderView() const { return m_tableHeader; }
+    void setTableHeaderView(std::shared_ptr<View> view);
+    const std::shared_ptr<View>& tableFooterView() const { return m_tableFooter; }
+    void setTableFooterView(std::shared_ptr<View> view);
+    const std::shared_ptr<RefreshControl>& refreshControl() const { return m_refreshControl; }
+    void setRefreshControl(std::shared_ptr<RefreshControl> control);
+
+    // Cells.
+    std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+    // The cell of a visible row; none otherwise.
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath) const;
+    std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
+    std::vector<IndexPath> indexPathsForVisibleRows() const;
+    std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
+    std::optional<IndexPath> indexPathForRowAtPoint(cg::Point point);
+    long numberOfSections();
+    long numberOfRowsInSection(long section);
+    cg::Rect rectForRowAtIndexPath(const IndexPath& indexPath);
+    cg::Rect rectForHeaderInSection(long section);
+
+    // Reloading.
+    void reloadData();
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+    void reloadSections(const IndexSet& sections, TableViewRowAnimation animation);
+    void beginUpdates();
+    void endUpdates();
+    void insertSections(const IndexSet& sections, TableViewRowAnimation animation);
+    void deleteSections(const IndexSet& sections, TableViewRowAnimation animation);
+    void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+
+    // Selection and scrolling.
+    std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
+    void selectRowAtIndexPath(std::optional<IndexPath> indexPath, bool animated, TableViewScrollPosition position);
+    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+    void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
+    // What the delegate offers as edit actions for a row (empty when it cannot be edited).
+    std::vector<std::shared_ptr<TableViewRowAction>> editActionsForRowAtIndexPath(const IndexPath& indexPath);
+
+    // Counts for tests and figures: cells the data source made, and cells laid out now.
+    long cellsRequested() const { return m_cellsRequested; }
+
+    void layoutSubviews() override;
+    void setFrame(const cg::Rect& frame) override;
+    void draw(cg::Context& context, const cg::Rect& rect) override;
+    void touchesBegan(const TouchSet& touches, const Event& event) override {}
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+
+protected:
+    void contentOffsetDidChange() override;
+
+private:
+    struct Section {
+        double top = 0;
+        double headerHeight = 0;
+        double footerHeight = 0;
+        std::string headerTitle;
+        std::string footerTitle;
+        std::vector<double> rowTops;
+        std::vector<double> rowHeights;
+        std::vector<bool> measured;
+        double bottom = 0;
+    };
+    void rebuildGeometry();
+    void recomputeOffsets();
+    double rowHeightFor(const IndexPath& path, bool& automatic);
+    void tile();
+    double rowX() const;
+    double rowWidth() const;
+    void enqueue(const std::shared_ptr<TableViewCell>& cell);
+    void dropVisibleCells();
+    double targetOffset(const IndexPath& path, TableViewScrollPosition position);
+
+    TableViewStyle m_style;
+    std::weak_ptr<TableViewDataSource> m_dataSource;
+    std::weak_ptr<TableViewDelegate> m_delegate;
+    double m_rowHeight = 44;
+    double m_estimatedRowHeight = 44;
+    double m_headerHeight;
+    double m_footerHeight;
+    TableViewCellSeparatorStyle m_separatorStyle = TableViewCellSeparatorStyle::SingleLine;
+    bool m_allowsSelection = true;
+    std::shared_ptr<View> m_tableHeader;
+    std::shared_ptr<View> m_tableFooter;
+    std::shared_ptr<RefreshControl> m_refreshControl;
+    std::vector<Section> m_sections;
+    bool m_geometryValid = false;
+    int m_updateDepth = 0;
+    bool m_tiling = false;
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> m_visible;
+    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> m_pool;
+    std::optional<IndexPath> m_selected;
+    long m_cellsRequested = 0;
+    double m_pullStartOffset = 0;
+};
+
+}

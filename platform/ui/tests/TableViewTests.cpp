@@ -1,0 +1,220 @@
+// Tables: only visible rows get cells and cells are reused on scroll; automatic heights from
+// constraints; sections, selection, updates and the scroll calls screens rely on.
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableViewController.h"
+#include "platform/ui/tests/ControllerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace uitest;
+
+namespace {
+
+// A table of `rows` rows per section whose cells count how often they are made.
+class Rows : public ui::TableViewController {
+public:
+    explicit Rows(long rows, long sections = 1, ui::TableViewStyle style = ui::TableViewStyle::Plain)
+        : ui::TableViewController(style), rows(rows), sections(sections)
+    {
+    }
+    long numberOfSectionsInTableView(ui::TableView&) override { return sections; }
+    long numberOfRowsInSection(ui::TableView&, long) override { return rows; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            cell = ui::TableViewCell::make(ui::TableViewCellStyle::Subtitle, "row");
+            made.insert(cell.get());
+        }
+        cell->textLabel()->setText("Row " + std::to_string(path.section) + "." + std::to_string(path.row));
+        return cell;
+    }
+    std::string titleForHeaderInSection(ui::TableView&, long section) override
+    {
+        return section == 1 ? "Second" : "";
+    }
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override { selected.push_back(path); }
+    void accessoryButtonTappedForRowWithIndexPath(ui::TableView&, const ui::IndexPath& path) override { details.push_back(path); }
+    void scrollViewWillBeginDragging(ui::ScrollView&) override { ++dragsBegun; }
+
+    long rows;
+    long sections;
+    std::set<ui::TableViewCell*> made;
+    std::vector<ui::IndexPath> selected;
+    std::vector<ui::IndexPath> details;
+    int dragsBegun = 0;
+};
+
+struct TableStage {
+    HeadlessWindow shown{{400, 300}};
+    std::shared_ptr<Rows> screen;
+    explicit TableStage(std::shared_ptr<Rows> rows) : screen(std::move(rows))
+    {
+        shown.window->setRootViewController(screen);
+        shown.backend->flush();
+    }
+    ui::TableView& table() { return *screen->tableView(); }
+};
+
+std::string textOf(const std::shared_ptr<ui::TableViewCell>& cell)
+{
+    return cell ? cell->textLabel()->text() : "(none)";
+}
+
+}
+
+TEST(TableViewTests, AThousandRowsMakeOnlyTheVisibleCellsAndReuseThem)
+{
+    TableStage stage(std::make_shared<Rows>(1000));
+    auto& table = stage.table();
+    EXPECT_EQ(table.contentSize().height, 44000);
+    EXPECT_EQ(table.visibleCells().size(), 7u) << "300 points of 44-point rows";
+    EXPECT_EQ(table.cellsRequested(), 7);
+
+    for (double y = 0; y <= 44000 - 300; y += 37)
+        table.setContentOffset({0, y});
+    EXPECT_LE(stage.screen->made.size(), 8u) << "scrolling reuses the cells that left";
+    EXPECT_EQ(table.cellsRequested(), 1000) << "each row asked for once on the way down";
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0}), nullptr) << "a row out of sight has no cell";
+    for (auto& path : table.indexPathsForVisibleRows()) {
+        auto cell = table.cellForRowAtIndexPath(path);
+        EXPECT_EQ(textOf(cell), "Row 0." + std::to_string(path.row));
+        EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath(path));
+    }
+    EXPECT_EQ(textOf(table.cellForRowAtIndexPath({0, 999})), "Row 0.999");
+
+    stage.shown.backend->scroll({200, 150}, 0, -100000);
+    EXPECT_EQ(table.contentOffset().y, 0) << "the wheel stops at the top";
+    EXPECT_EQ(textOf(table.cellForRowAtIndexPath({0, 0})), "Row 0.0");
+    EXPECT_LE(stage.screen->made.size(), 8u);
+}
+
+namespace {
+
+// Rows whose height follows a body view: row height = body height + 20.
+class Growing : public Rows {
+public:
+    Growing() : Rows(50) {}
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return ui::TableView::automaticDimension; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override
+    {
+        auto cell = ui::TableViewCell::make(ui::TableViewCellStyle::Default, "");
+        auto body = ui::View::make({0, 0, 100, 30.0 + 10 * (path.row % 3)});
+        cell->contentView()->addSubview(body);
+        cell->addConstraint(ui::LayoutConstraint::constraintWithItem(cell, ui::LayoutConstraint::Attribute::Height,
+            ui::LayoutConstraint::Relation::Equal, body, ui::LayoutConstraint::Attribute::Height, 1, 20));
+        return cell;
+    }
+};
+
+}
+
+TEST(TableViewTests, AutomaticHeightsComeFromTheCellsConstraints)
+{
+    auto screen = std::make_shared<Growing>();
+    screen->tableView()->setEstimatedRowHeight(88);
+    TableStage stage(screen);
+    auto& table = stage.table();
+    std::vector<double> expected{50, 60, 70, 50, 60, 70};
+    double y = 0;
+    for (long r = 0; r < 6; ++r) {
+        EXPECT_EQ(table.rectForRowAtIndexPath({0, r}), cg::Rect(0, y, 400, expected[size_t(r)])) << "row " << r;
+        y += expected[size_t(r)];
+    }
+    EXPECT_EQ(table.rectForRowAtIndexPath({0, 40}).height(), 88) << "unseen rows keep the estimate";
+    table.scrollToRowAtIndexPath({0, 40}, ui::TableViewScrollPosition::Middle, false);
+    EXPECT_EQ(table.rectForRowAtIndexPath({0, 40}).height(), 60) << "measured once it shows";
+    cg::Rect row = table.rectForRowAtIndexPath({0, 40});
+    EXPECT_NEAR(row.midY() - table.contentOffset().y, 150, 1) << "scrolled to the middle";
+}
+
+TEST(TableViewTests, SectionsTitlesInsetsAndHitTesting)
+{
+    auto screen = std::make_shared<Rows>(3, 2, ui::TableViewStyle::InsetGrouped);
+    TableStage stage(screen);
+    auto& table = stage.table();
+    EXPECT_EQ(table.numberOfSections(), 2);
+    cg::Rect header = table.rectForHeaderInSection(1);
+    EXPECT_EQ(header.height(), 38) << "a titled header is tall enough for its title";
+    EXPECT_EQ(table.rectForHeaderInSection(0).height(), 18);
+    cg::Rect first = table.rectForRowAtIndexPath({1, 0});
+    EXPECT_EQ(first.minY(), header.maxY());
+    EXPECT_EQ(first.minX(), 20) << "inset grouped rows keep off the edges";
+    EXPECT_EQ(first.width(), 360);
+    EXPECT_EQ(table.indexPathForRowAtPoint({200, first.midY()}), (ui::IndexPath{1, 0}));
+    EXPECT_EQ(table.indexPathForRowAtPoint({200, header.midY()}), std::nullopt);
+    stage.shown.backend->saveSnapshot(snapshotPath("table-inset-grouped"));
+}
+
+TEST(TableViewTests, TapsSelectRowsAndTheDetailButtonIsItsOwnTap)
+{
+    TableStage stage(std::make_shared<Rows>(20));
+    auto& table = stage.table();
+    stage.shown.backend->tap({100, 44 * 2 + 20});
+    ASSERT_EQ(stage.screen->selected.size(), 1u);
+    EXPECT_EQ(stage.screen->selected[0], (ui::IndexPath{0, 2}));
+    EXPECT_EQ(table.indexPathForSelectedRow(), (ui::IndexPath{0, 2}));
+    EXPECT_TRUE(table.cellForRowAtIndexPath({0, 2})->isSelected());
+
+    table.cellForRowAtIndexPath({0, 3})->setAccessoryType(ui::TableViewCellAccessoryType::DetailDisclosureButton);
+    stage.shown.backend->tap({390, 44 * 3 + 20});
+    EXPECT_EQ(stage.screen->details, (std::vector<ui::IndexPath>{{0, 3}}));
+    EXPECT_EQ(stage.screen->selected.size(), 1u) << "the detail button does not select";
+
+    table.setAllowsSelection(false);
+    stage.shown.backend->tap({100, 20});
+    EXPECT_EQ(stage.screen->selected.size(), 1u);
+}
+
+TEST(TableViewTests, ReloadsAndBatchUpdatesFollowTheModel)
+{
+    TableStage stage(std::make_shared<Rows>(3, 1));
+    auto& table = stage.table();
+    auto kept = table.cellForRowAtIndexPath({0, 0});
+    auto replaced = table.cellForRowAtIndexPath({0, 1});
+    long before = table.cellsRequested();
+    table.reloadRowsAtIndexPaths({{0, 1}}, ui::TableViewRowAnimation::Fade);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0}), kept) << "other rows keep their cells";
+    EXPECT_EQ(table.cellsRequested(), before + 1);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 1}), replaced) << "the reloaded row reuses its own cell";
+
+    stage.screen->sections = 2;
+    table.beginUpdates();
+    table.insertSections({0}, ui::TableViewRowAnimation::Fade);
+    EXPECT_EQ(table.visibleCells().size(), 0u) << "nothing is laid out inside the batch";
+    table.endUpdates();
+    EXPECT_EQ(table.numberOfSections(), 2);
+    EXPECT_EQ(textOf(table.cellForRowAtIndexPath({1, 2})), "Row 1.2");
+
+    stage.screen->sections = 0;
+    table.reloadData();
+    EXPECT_EQ(table.visibleCells().size(), 0u);
+    EXPECT_EQ(table.contentSize().height, 0);
+}
+
+TEST(TableViewTests, DraggingTellsTheDelegateAndPullingDownRefreshes)
+{
+    TableStage stage(std::make_shared<Rows>(30));
+    auto& table = stage.table();
+    auto refresh = ui::RefreshControl::make();
+    int refreshes = 0;
+    refresh->addAction([&](ui::Control&) { ++refreshes; }, ui::ControlEvents::ValueChanged);
+    table.setRefreshControl(refresh);
+
+    stage.shown.backend->drag({200, 250}, {200, 50});
+    EXPECT_EQ(stage.screen->dragsBegun, 1);
+    EXPECT_GT(table.contentOffset().y, 100);
+    EXPECT_EQ(refreshes, 0);
+
+    table.setContentOffset({0, 0});
+    stage.shown.backend->drag({200, 20}, {200, 200});
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(refresh->isRefreshing());
+    refresh->endRefreshing();
+    EXPECT_FALSE(refresh->isRefreshing());
+    EXPECT_EQ(table.contentOffset().y, 0);
+}
