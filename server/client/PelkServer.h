@@ -9,6 +9,7 @@
 // once, on the main queue, never on the caller's stack, also when a request cannot start.
 // Failures reach the handler as the HTTP status in decimal text, "0" when no response came.
 
+#include "platform/foundation/Forward.h"
 #include "platform/net/Forward.h"
 #include "server/client/PelkServerBody.h"
 #include "server/client/PelkServerHandlers.h"
@@ -21,6 +22,9 @@
 namespace ns {
 class Bundle;
 }
+
+// Posted on the default centre whenever currentUser is set from an answer or a logout.
+inline constexpr const char* CurrentUserChangedNotificationName = "Current_User_Changed_Notification_Name";
 
 class PelkServer {
 public:
@@ -73,10 +77,65 @@ public:
         const ns::Bytes& data, const std::string& fileName, const std::string& datakey,
         PelkServerReplyHandler handler, PelkServerProgressHandler progress);
 
+    // --- Sign-in and account state (PelkServerAccount.cpp) ---
+    // Every answer that parses sets currentUser and posts
+    // "Current_User_Changed_Notification_Name" (object: the account, or none). At most one
+    // sign-in (site, sign-up or Apple) runs at a time: while one runs the others return false
+    // and never call their handler.
+
+    // Asks the server for the signed-in account; a failure changes nothing.
+    void who(PelkUserHandler handler);
+    // Site sign-in and sign-up; the password is kept in the keychain for the hand-over.
+    bool loginUserName(const std::string& email, const std::string& password, PelkLoginHandler handler);
+    bool signupUserName(const std::string& email, const std::string& password, PelkLoginHandler handler);
+    // Sign in with Apple: the user identifier and its digest as password, the names and the
+    // e-mail only when given and not empty. The two tokens are accepted and sent nowhere.
+    bool pelkiOSUserLoad(const std::string& appleUser, const std::optional<std::string>& accessToken,
+        const std::optional<std::string>& refreshToken, const std::optional<std::string>& firstName,
+        const std::optional<std::string>& lastName, const std::optional<std::string>& email,
+        PelkLoginHandler handler);
+    // Resets the shared session (the login cookie goes with it); no request is sent.
+    void logoutWithHandler(PelkLogoutHandler handler);
+    bool resetPassowrd(const std::optional<std::string>& email, PelkServerReplyHandler handler);
+    bool canRegisterUserName(const std::optional<std::string>& name, PelkUserNameAvailableHandler handler);
+    bool registerUserName(const std::optional<std::string>& name, const std::optional<std::string>& password,
+        PelkRegisterHandler handler);
+
+    // --- Push tokens, user notifications, profile and faces (PelkServerPush.cpp,
+    // PelkServerProfile.cpp). Failures are only logged. ---
+
+    // Keeps the token and registers it for the account of the last sign-in.
+    void thisDeviceNotificationToken(const ns::Bytes& token);
+    // Keeps the token and registers it for `accountID`, or for no account; always true.
+    bool freshNotificationDevice(const ns::Bytes& token, const std::optional<std::string>& accountID);
+    bool notificationUserID(const std::optional<std::string>& userID, const std::optional<std::string>& title,
+        const std::optional<std::string>& text);
+    void updateUserString(const std::optional<std::string>& value, const std::string& key);
+    void updateUserFace(const ns::Bytes& png);
+    // Calls `handler` with a cached face before it returns, and again when the server sends
+    // data; false for no id.
+    bool loadUserFace(const std::optional<std::string>& userID, PelkUserFaceHandler handler);
+
+    // --- Account hand-over to the app group (PelkServerAppGroup.cpp) ---
+
+    // Writes the server settings and the account; false when an account exists but the server
+    // or the port is not set (then nothing is written).
+    bool shareExtensionUpdateAppGroupsIdentifier(const std::string& suite);
+    // Signs in with the handed-over account: 0 started, 5 nothing handed over, 6 a sign-in of
+    // the loader still runs, 7 already signed in.
+    long shareExtensionLoadAppGroupsIdentifier(const std::string& suite);
+
     PelkServer(const PelkServer&) = delete;
     PelkServer& operator=(const PelkServer&) = delete;
 
 private:
+    bool startSignIn(PelkLoginHandler handler);
+    void loginWithURL(const std::string& path);
+    void signInAnswer(const std::optional<std::string>& result, const std::optional<std::string>& error);
+    // Registers the stored push token again for `accountID`, when a token is stored.
+    void refreshStoredToken(const std::optional<std::string>& accountID);
+    void announceCurrentUser();
+
     std::shared_ptr<ns::URLSessionDataTask> upload(const std::string& path, ns::Bytes body,
         PelkServerReplyHandler handler, PelkServerProgressHandler progress);
 

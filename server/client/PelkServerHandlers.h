@@ -2,10 +2,12 @@
 // The handler types through which the server client answers. Every one of them is called on
 // the main queue.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class PelkServerUserObject;
 
@@ -20,3 +22,13 @@ using PelkLoginHandler = std::function<void(bool success, std::shared_ptr<PelkSe
                                             std::optional<std::string> error)>;
 // (success, error text) of a logout.
 using PelkLogoutHandler = std::function<void(bool success, std::optional<std::string> error)>;
+// (the signed-in account or none, error text) of who-am-I; none with no error when the server
+// names no signed-in account.
+using PelkUserHandler = std::function<void(std::shared_ptr<PelkServerUserObject> user,
+                                           std::optional<std::string> error)>;
+// A user's face picture bytes, none when the user has no face.
+using PelkUserFaceHandler = std::function<void(std::optional<std::vector<std::uint8_t>> face)>;
+// Whether a user name is still free.
+using PelkUserNameAvailableHandler = std::function<void(bool available)>;
+// The account a registration made, none when it made none.
+using PelkRegisterHandler = std::function<void(std::shared_ptr<PelkServerUserObject> user)>;

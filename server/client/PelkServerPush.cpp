@@ -1,0 +1,63 @@
+// PelkServer: the push-token registration and the notification to another user.
+#include "server/client/PelkServer.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MD5.h"
+#include "platform/foundation/UserDefaults.h"
+#include "server/client/NSDjangoStringEncoder.h"
+
+namespace {
+
+constexpr const char* userIDKey = "DJANGO_USER_ID";
+constexpr const char* deviceTokenKey = "KEY_REMOTE_NOTIFICATION_DEVICETOKEN";
+
+} // namespace
+
+void PelkServer::thisDeviceNotificationToken(const ns::Bytes& token)
+{
+    auto& defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setData(token, deviceTokenKey);
+    defaults.synchronize();
+    freshNotificationDevice(token, defaults.stringForKey(userIDKey));
+}
+
+bool PelkServer::freshNotificationDevice(const ns::Bytes& token, const std::optional<std::string>& accountID)
+{
+    const ns::Device& device = ns::Device::currentDevice();
+    ns::UserDefaults::standardUserDefaults().setData(token, deviceTokenKey);
+    if (!accountID)
+        ns::logLine("匿名用户 注册 Remote Notification");
+    std::string path = "pelk/freshNotificationToken?deviceToken=" + ns::hexString(token)
+        + "&name=" + NSDjangoStringEncoder::formEncoder(device.name()) + "&model=" + device.model()
+        + "&systemName=" + device.systemName() + "&systemVersion=" + device.systemVersion();
+    if (accountID)
+        path += "&accountID=" + *accountID;
+    if (m_isDevelopmentToken) {
+        path += "&debug=development";
+        ns::logLine("Notification this for Development.");
+    } else {
+        ns::logLine("Notification this for Production.");
+    }
+    if (m_bundleIdentifierForToken && !m_bundleIdentifierForToken->empty())
+        path += "&bundle=" + *m_bundleIdentifierForToken;
+    request(path, [](std::optional<std::string> result, std::optional<std::string> error) {
+        if (error)
+            ns::log("fresh notification token failed:%s", error->c_str());
+        else
+            ns::log("fresh notification token:%s", result.value_or("(null)").c_str());
+    });
+    return true;
+}
+
+bool PelkServer::notificationUserID(const std::optional<std::string>& userID, const std::optional<std::string>& title,
+                                    const std::optional<std::string>& text)
+{
+    if (!userID || !title || title->empty())
+        return false;
+    std::string path = "pelk/push_user_notification?userid=" + *userID + "&title=" + NSDjangoStringEncoder::encoder(title);
+    if (text && !text->empty())
+        path += "&text=" + NSDjangoStringEncoder::encoder(text);
+    request(path, [](std::optional<std::string>, std::optional<std::string>) {});
+    return true;
+}

@@ -1,0 +1,160 @@
+// Push tokens, the notification to a user, and faces through the HTTP cache, against a
+// loopback site.
+#include "AccountTestSupport.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "server/cache/PelkRequestManager.h"
+#include "server/client/NSDjangoStringEncoder.h"
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+class PelkServerPush : public AccountTest {
+protected:
+    std::vector<ReceivedRequest> waitFor(const std::string& path, size_t count)
+    {
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return m_site.requestsFor(path).size() >= count; }, 5)) << path;
+        settle();
+        return m_site.requestsFor(path);
+    }
+};
+
+TEST_F(PelkServerPush, TheTokenTravelsAsLowerCaseHexWithTheDeviceAndItsOptions)
+{
+    const auto& device = ns::Device::currentDevice();
+    struct Case {
+        std::optional<std::string> account;
+        bool development;
+        std::optional<std::string> bundle;
+        std::string tail;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"7", false, std::nullopt, "&accountID=7", "Notification this for Production."},
+        {"7", false, "", "&accountID=7", "Notification this for Production."},
+        {std::nullopt, true, "com.velmora.Marlowen", "&debug=development&bundle=com.velmora.Marlowen",
+         "Notification this for Development."},
+    };
+    for (const auto& c : cases) {
+        server().setIsDevelopmentToken(c.development);
+        server().setBundleIdentifierForToken(c.bundle);
+        ns::LogCapture log;
+        EXPECT_TRUE(server().freshNotificationDevice({0x00, 0x0f, 0xab, 0x10, 0xff}, c.account));
+        EXPECT_EQ(log.count(c.logLine), 1u);
+        EXPECT_EQ(log.count("匿名用户 注册 Remote Notification"), c.account ? 0u : 1u);
+        const auto sent = waitFor("/pelk/freshNotificationToken", &c - cases + 1);
+        const std::string& target = sent.back().target;
+        // The device values are sent as the platform reports them (the stack escapes what an
+        // address cannot hold), so compare the decoded members and the shape of the query.
+        EXPECT_EQ(target.rfind("/pelk/freshNotificationToken?deviceToken=000fab10ff&name=", 0), 0u) << target;
+        EXPECT_EQ(FakeSite::queryValue(target, "name"), device.name());
+        EXPECT_EQ(FakeSite::queryValue(target, "model"), device.model());
+        EXPECT_EQ(FakeSite::queryValue(target, "systemName"), device.systemName());
+        EXPECT_EQ(FakeSite::queryValue(target, "systemVersion"), device.systemVersion());
+        EXPECT_TRUE(target.size() >= c.tail.size() && target.ends_with(c.tail)) << target;
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return log.contains("fresh notification token:"); }, 5));
+    }
+    EXPECT_EQ(defaults().dataForKey("KEY_REMOTE_NOTIFICATION_DEVICETOKEN"), (ns::Bytes {0x00, 0x0f, 0xab, 0x10, 0xff}));
+}
+
+TEST_F(PelkServerPush, TheHandedInTokenIsKeptAndBoundToTheLastSignIn)
+{
+    signIn();
+    ASSERT_EQ(defaults().stringForKey("DJANGO_USER_ID"), "7");
+    server().thisDeviceNotificationToken({0x01, 0x02});
+    // Written out at once: a reader of the file sees it without waiting for the loop.
+    std::ifstream file(defaults().path());
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("KEY_REMOTE_NOTIFICATION_DEVICETOKEN"), std::string::npos);
+    const auto sent = waitFor("/pelk/freshNotificationToken", 1);
+    EXPECT_EQ(FakeSite::queryValue(sent[0].target, "deviceToken"), "0102");
+    EXPECT_EQ(FakeSite::queryValue(sent[0].target, "accountID"), "7");
+
+    m_site.answer("/pelk/freshNotificationToken", 500, "");
+    ns::LogCapture log;
+    defaults().removeObjectForKey("DJANGO_USER_ID");
+    server().thisDeviceNotificationToken({0xaa});
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return log.count("fresh notification token failed:500") == 1; }, 5));
+    EXPECT_EQ(FakeSite::queryValue(m_site.requestsFor("/pelk/freshNotificationToken")[1].target, "accountID"), std::nullopt);
+}
+
+TEST_F(PelkServerPush, ANotificationToAUserNeedsATitleAndSendsTextOnlyWhenGiven)
+{
+    EXPECT_FALSE(server().notificationUserID(std::nullopt, "Touch You", "hi"));
+    EXPECT_FALSE(server().notificationUserID("7", "", "hi"));
+    EXPECT_FALSE(server().notificationUserID("7", std::nullopt, "hi"));
+    EXPECT_TRUE(server().notificationUserID("7", "Touch You", ""));
+    EXPECT_TRUE(server().notificationUserID("8", "Touch You", "line\none & more"));
+    const auto sent = waitFor("/pelk/push_user_notification", 2);
+    ASSERT_EQ(sent.size(), 2u);
+    const std::set<std::string> targets = {sent[0].target, sent[1].target};
+    EXPECT_EQ(targets, (std::set<std::string> {"/pelk/push_user_notification?userid=7&title=Touch%20You",
+        "/pelk/push_user_notification?userid=8&title=Touch%20You&text=line%0Aone%20%26%20more"}));
+}
+
+TEST_F(PelkServerPush, AFaceUploadThatNamesNoAccountRemovesNothing)
+{
+    auto& manager = PelkRequestManager::defaultPelkRequestManager();
+    const auto address = server().buildURL("pelk/userface?id=7");
+    ASSERT_TRUE(address);
+    int loads = 0;
+    server().loadUserFace("7", [&](auto) { ++loads; });
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return loads == 1; }, 5));
+    ASSERT_TRUE(manager.cached(address));
+
+    m_site.answer("/pelk/updateface", 200, R"({"error":"not login"})");
+    ns::LogCapture log;
+    server().updateUserFace(ns::bytesFromString("png"));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return log.count("post face image success.") == 1; }, 5));
+    settle();
+    EXPECT_TRUE(manager.cached(address)) << "a reply naming no account removes nothing";
+
+    m_site.answer("/pelk/updateface", 200, FakeSite::userJSON({7, "alice@example.com", "", "", "new"}));
+    server().updateUserFace(ns::bytesFromString("png"));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !manager.cached(address); }, 5))
+        << "a reply naming the account removes its cached face";
+
+    m_site.answer("/pelk/updateface", 500, "");
+    server().updateUserFace(ns::bytesFromString("png"));
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return log.count("post user face error:500") == 1; }, 5));
+    bool progressLogged = false;
+    for (const auto& line : log.lines())
+        progressLogged = progressLogged || ns::hasPrefix(line, "post face image progress:");
+    EXPECT_TRUE(progressLogged);
+}
+
+TEST_F(PelkServerPush, ACachedFreshFaceIsAnsweredOnceBeforeTheCallReturns)
+{
+    std::vector<std::optional<ns::Bytes>> faces;
+    EXPECT_TRUE(server().loadUserFace("7", [&](auto face) { faces.push_back(face); }));
+    EXPECT_TRUE(faces.empty()) << "nothing cached yet";
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return faces.size() == 1; }, 5));
+    EXPECT_EQ(faces[0], ns::bytesFromString("alice-face"));
+
+    faces.clear();
+    EXPECT_TRUE(server().loadUserFace("7", [&](auto face) { faces.push_back(face); }));
+    ASSERT_EQ(faces.size(), 1u) << "the fresh copy is answered during the call";
+    EXPECT_EQ(faces[0], ns::bytesFromString("alice-face"));
+    settle(0.2);
+    EXPECT_EQ(faces.size(), 1u) << "and not again";
+    EXPECT_EQ(m_site.requestsFor("/pelk/userface").size(), 1u);
+    EXPECT_FALSE(m_site.requestsFor("/pelk/userface")[0].has("PELKSERVERVERIFY"));
+
+    EXPECT_FALSE(server().loadUserFace("", [&](auto) { faces.push_back(std::nullopt); }));
+    EXPECT_FALSE(server().loadUserFace(std::nullopt, [&](auto) { faces.push_back(std::nullopt); }));
+}
+
+TEST_F(PelkServerPush, AFailedFaceLoadWithNothingCachedAnswersNothing)
+{
+    int calls = 0;
+    EXPECT_TRUE(server().loadUserFace("404", [&](auto) { ++calls; }));
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return m_site.requestsFor("/pelk/userface").size() == 1; }, 5));
+    settle(0.2);
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
