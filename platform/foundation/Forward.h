@@ -20,5 +20,8 @@ class RunLoop;
 class Timer;
 class UserDefaults;
 struct Clock;
+struct JSONSerialization;
+struct PropertyList;
+enum class UserInterfaceIdiom;
 
 } // namespace ns

@@ -88,6 +88,18 @@ private:
                 if (*end)
                     return std::nullopt;
                 m_at += 4;
+                // A high surrogate followed by an escaped low one is one character.
+                if (unit >= 0xD800 && unit < 0xDC00 && m_at + 6 <= m_text.size() && m_text[m_at] == '\\'
+                    && (m_text[m_at + 1] == 'U' || m_text[m_at + 1] == 'u')) {
+                    std::string low(m_text.substr(m_at + 2, 4));
+                    auto second = static_cast<gunichar>(g_ascii_strtoull(low.c_str(), &end, 16));
+                    if (!*end && second >= 0xDC00 && second < 0xE000) {
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
+                        m_at += 6;
+                    }
+                }
+                if (unit >= 0xD800 && unit < 0xE000)
+                    unit = 0xFFFD; // a lone surrogate has no UTF-8 form
                 char utf8[6];
                 out.append(utf8, static_cast<size_t>(g_unichar_to_utf8(unit, utf8)));
                 break;

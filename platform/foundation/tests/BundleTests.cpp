@@ -119,6 +119,7 @@ TEST(StringsTable, MalformedTextKeepsWhatCameBefore)
     EXPECT_FALSE(parseStringsTable("\"a\" = \"1\"; /* open", nullptr));
     EXPECT_EQ(*parseStringsTable("\xEF\xBB\xBF plain = word;\n\"alone\";"),
               (StringsTable{{"plain", "word"}, {"alone", "alone"}}));
+    EXPECT_EQ(*parseStringsTable("\"k\" = \"\\UD83D\\UDE00 \\UD83D\";"), (StringsTable{{"k", "😀 \uFFFD"}}));
 }
 
 TEST(PropertyList, ReadsEveryKindAndRejectsMalformedLists)

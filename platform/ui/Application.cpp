@@ -1,0 +1,182 @@
+#include "platform/ui/Application.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/OpenURL.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/notify/ApplicationChannel.h"
+#include "platform/notify/RemoteNotifications.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/backend/WindowBackendHeadless.h"
+
+namespace ui {
+
+namespace {
+
+Application::WindowPresenter& presenter()
+{
+    static auto* value = new Application::WindowPresenter;
+    return *value;
+}
+
+std::string infoText(const std::string& key, const std::string& fallback)
+{
+    auto* value = ns::Bundle::mainBundle().objectForInfoDictionaryKey(key);
+    return value && value->is_string() && !value->get<std::string>().empty() ? value->get<std::string>() : fallback;
+}
+
+}
+
+std::shared_ptr<Application> Application::sharedApplication()
+{
+    static auto* shared = new std::shared_ptr<Application>(std::make_shared<Application>());
+    return *shared;
+}
+
+void Application::setWindowPresenter(WindowPresenter value)
+{
+    presenter() = std::move(value);
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const
+{
+    return Window::windows();
+}
+
+std::shared_ptr<Window> Application::keyWindow() const
+{
+    return Window::keyWindow();
+}
+
+bool Application::launch(const std::string& storyboardName)
+{
+    UI_ASSERT_MAIN_THREAD();
+    auto self = sharedApplication().get() == this ? sharedApplication() : std::static_pointer_cast<Application>(shared_from_this());
+    m_menu = MenuBuilder();
+    if (m_delegate)
+        m_delegate->buildMenuWithBuilder(m_menu);
+
+    std::string error;
+    std::shared_ptr<ViewController> root;
+    if (auto storyboard = Storyboard::storyboardWithName(storyboardName, &error))
+        root = storyboard->instantiateInitialViewController(&error);
+    if (!root) {
+        ns::log("Storyboard %s: %s", storyboardName.c_str(), error.c_str());
+        root = std::make_shared<ViewController>();
+    }
+    cg::Rect screen = Screen::mainScreen().bounds();
+    auto window = Window::make(cg::Rect(0, 0, std::min(screen.width(), 1024.0), std::min(screen.height(), 720.0)));
+    window->setOwningController(std::weak_ptr<Responder>(self));
+    window->setRootViewController(root);
+    if (m_delegate)
+        m_delegate->setWindow(window);
+
+    bool accepted = m_delegate ? m_delegate->didFinishLaunchingWithOptions(*this, ns::Json::object()) : true;
+    if (presenter())
+        presenter()(window, *this);
+    window->makeKeyAndVisible();
+    m_state = ApplicationState::Active;
+    return accepted;
+}
+
+void Application::enterBackground()
+{
+    if (m_state == ApplicationState::Background)
+        return;
+    m_state = ApplicationState::Background;
+    if (m_delegate)
+        m_delegate->applicationDidEnterBackground(*this);
+}
+
+void Application::enterForeground()
+{
+    if (m_state != ApplicationState::Background)
+        return;
+    if (m_delegate)
+        m_delegate->applicationWillEnterForeground(*this);
+    m_state = ApplicationState::Active;
+}
+
+void Application::terminate()
+{
+    ns::RunLoop::main().stop();
+}
+
+void Application::openURL(const std::string& url, const ns::Json&, std::function<void(bool)> completion)
+{
+    if (m_opener) {
+        m_opener(url);
+        if (completion)
+            ns::RunLoop::main().post([completion] { completion(true); });
+        return;
+    }
+    ns::openURL(url, std::move(completion));
+}
+
+void Application::registerForRemoteNotifications()
+{
+    un::RemoteNotifications::registerForRemoteNotifications(std::weak_ptr<un::RemoteNotificationDelegate>(m_delegate));
+}
+
+std::shared_ptr<ViewController> Application::visibleViewController() const
+{
+    auto window = keyWindow();
+    auto at = window ? window->rootViewController() : nullptr;
+    while (at) {
+        if (auto presented = at->presentedViewController(); presented && presented != at) {
+            at = presented;
+        } else if (auto nav = std::dynamic_pointer_cast<NavigationController>(at); nav && nav->topViewController()) {
+            at = nav->topViewController();
+        } else if (auto tabs = std::dynamic_pointer_cast<TabBarController>(at); tabs && tabs->selectedViewController()) {
+            at = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+void Application::pressesBegan(const PressSet& presses, const Event& event)
+{
+    if (presses.empty())
+        return;
+    // Back here from the visible controller's own chain: nobody wants the key.
+    if (m_routing)
+        return;
+    if (auto command = m_menu.commandForKey(presses.front().key())) {
+        command->perform();
+        return;
+    }
+    auto visible = visibleViewController();
+    if (!visible)
+        return;
+    m_routing = true;
+    visible->pressesBegan(presses, event);
+    m_routing = false;
+}
+
+int Application::main(int argc, char** argv, const DelegateFactory& makeDelegate)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+    auto application = sharedApplication();
+    application->setDelegate(makeDelegate ? makeDelegate() : nullptr);
+    un::ApplicationChannel channel(infoText("CFBundleIdentifier", "org.pelk.Marlowen"), infoText("PelkURLScheme", "marlowen"));
+    channel.setDelegate(std::weak_ptr<un::RemoteNotificationDelegate>(application->delegate()));
+    if (channel.start(arguments) == un::ApplicationChannel::Role::handedOver)
+        return channel.exitStatus();
+    application->launch(infoText("UIMainStoryboardFile", "Main"));
+    if (!presenter()) {
+        // Without a desktop the window is drawn offscreen; the program still runs its loop.
+        WindowBackendHeadless::attach(application->keyWindow());
+    }
+    ns::RunLoop::main().run();
+    return 0;
+}
+
+}
