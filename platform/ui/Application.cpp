@@ -4,8 +4,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/OpenURL.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/notify/ApplicationChannel.h"
-#include "platform/notify/RemoteNotifications.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/NavigationController.h"
@@ -13,7 +11,6 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/backend/WindowBackendHeadless.h"
 
 namespace ui {
 
@@ -25,11 +22,6 @@ Application::WindowPresenter& presenter()
     return *value;
 }
 
-std::string infoText(const std::string& key, const std::string& fallback)
-{
-    auto* value = ns::Bundle::mainBundle().objectForInfoDictionaryKey(key);
-    return value && value->is_string() && !value->get<std::string>().empty() ? value->get<std::string>() : fallback;
-}
 
 }
 
@@ -42,6 +34,11 @@ std::shared_ptr<Application> Application::sharedApplication()
 void Application::setWindowPresenter(WindowPresenter value)
 {
     presenter() = std::move(value);
+}
+
+bool Application::hasWindowPresenter()
+{
+    return bool(presenter());
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const
@@ -119,11 +116,6 @@ void Application::openURL(const std::string& url, const ns::Json&, std::function
     ns::openURL(url, std::move(completion));
 }
 
-void Application::registerForRemoteNotifications()
-{
-    un::RemoteNotifications::registerForRemoteNotifications(std::weak_ptr<un::RemoteNotificationDelegate>(m_delegate));
-}
-
 std::shared_ptr<ViewController> Application::visibleViewController() const
 {
     auto window = keyWindow();
@@ -159,24 +151,6 @@ void Application::pressesBegan(const PressSet& presses, const Event& event)
     m_routing = true;
     visible->pressesBegan(presses, event);
     m_routing = false;
-}
-
-int Application::main(int argc, char** argv, const DelegateFactory& makeDelegate)
-{
-    std::vector<std::string> arguments(argv, argv + argc);
-    auto application = sharedApplication();
-    application->setDelegate(makeDelegate ? makeDelegate() : nullptr);
-    un::ApplicationChannel channel(infoText("CFBundleIdentifier", "org.pelk.Marlowen"), infoText("PelkURLScheme", "marlowen"));
-    channel.setDelegate(std::weak_ptr<un::RemoteNotificationDelegate>(application->delegate()));
-    if (channel.start(arguments) == un::ApplicationChannel::Role::handedOver)
-        return channel.exitStatus();
-    application->launch(infoText("UIMainStoryboardFile", "Main"));
-    if (!presenter()) {
-        // Without a desktop the window is drawn offscreen; the program still runs its loop.
-        WindowBackendHeadless::attach(application->keyWindow());
-    }
-    ns::RunLoop::main().run();
-    return 0;
 }
 
 }

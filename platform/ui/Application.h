@@ -35,8 +35,10 @@ public:
     // The program's whole run: the single-instance channel (a later start hands its arguments
     // to the running program and ends with its status), the launch, then the main loop until
     // `terminate`. The result is the exit status.
+    // In library pelk_ui_app.
     static int main(int argc, char** argv, const DelegateFactory& makeDelegate);
     static void setWindowPresenter(WindowPresenter presenter);
+    static bool hasWindowPresenter();
 
     const std::shared_ptr<ApplicationDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -54,6 +56,7 @@ public:
     // Opening with the system; tests set an opener of their own.
     void openURL(const std::string& url, const ns::Json& options, std::function<void(bool success)> completion);
     void setURLOpenerForTesting(std::function<void(const std::string& url)> opener) { m_opener = std::move(opener); }
+    // In library pelk_ui_app.
     void registerForRemoteNotifications();
 
     const MenuBuilder& mainMenu() const { return m_menu; }

@@ -1,0 +1,61 @@
+#include "platform/ui/DocumentPickerViewController.h"
+
+namespace ui {
+
+DocumentPickerViewController::DocumentPickerViewController(std::vector<std::string> documentTypes, DocumentPickerMode mode)
+    : m_types(std::move(documentTypes)), m_mode(mode)
+{
+    setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+}
+
+FileChooserRequest DocumentPickerViewController::request() const
+{
+    FileChooserRequest request;
+    request.title = m_multiple ? "Choose Files" : "Choose a File";
+    request.multiple = m_multiple;
+    for (auto& type : m_types) {
+        if (type == "public.data" || type == "public.item" || type == "public.content") {
+            request.patterns.clear();
+            request.mimeTypes.clear();
+            return request; // any file
+        }
+        if (type == "public.image")
+            request.mimeTypes.push_back("image/*");
+        else if (type == "public.movie")
+            request.mimeTypes.push_back("video/*");
+        else if (type.rfind("public.", 0) == 0)
+            request.patterns.push_back("*." + type.substr(7));
+        else
+            request.patterns.push_back("*." + type);
+    }
+    return request;
+}
+
+void DocumentPickerViewController::viewDidAppear(bool)
+{
+    if (m_asked)
+        return;
+    m_asked = true;
+    std::weak_ptr<DocumentPickerViewController> weak = std::static_pointer_cast<DocumentPickerViewController>(sharedController());
+    FileChooser::choose(request(), [weak](std::optional<std::vector<std::string>> paths) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->dismissViewControllerAnimated(true, [weak, paths] {
+            auto picker = weak.lock();
+            auto d = picker ? picker->delegate() : nullptr;
+            if (!d)
+                return;
+            if (!paths || paths->empty()) {
+                d->documentPickerWasCancelled(*picker);
+                return;
+            }
+            std::vector<std::string> urls;
+            for (auto& path : *paths)
+                urls.push_back("file://" + path);
+            d->didPickDocumentsAtURLs(*picker, urls);
+        });
+    });
+}
+
+}
