@@ -1,245 +1,386 @@
 #include "platform/ui/backend/WindowBackendGtk.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/FileChooser.h"
+#include "platform/ui/KeyCommand.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Window.h"
 
 #include <gtk/gtk.h>
 
+#include <variant>
+
 namespace ui {
 
-namespace {
-
-KeyModifierFlags modifiersOf(GdkModifierType state)
+static KeyModifierFlags flagsFrom(GdkModifierType state)
 {
-    unsigned flags = 0;
-    // Control plays the part of Command on Linux.
-    if (state & GDK_CONTROL_MASK)
-        flags |= unsigned(KeyModifierFlags::Command);
+    auto flags = KeyModifierFlags::None;
     if (state & GDK_SHIFT_MASK)
-        flags |= unsigned(KeyModifierFlags::Shift);
+        flags = flags | KeyModifierFlags::Shift;
+    if (state & GDK_CONTROL_MASK)
+        flags = flags | KeyModifierFlags::Control;
     if (state & GDK_ALT_MASK)
-        flags |= unsigned(KeyModifierFlags::Alternate);
-    return KeyModifierFlags(flags);
+        flags = flags | KeyModifierFlags::Alternate;
+    if (state & (GDK_META_MASK | GDK_SUPER_MASK))
+        flags = flags | KeyModifierFlags::Command;
+    return flags;
 }
 
-void draw(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
+static Key keyFrom(guint keyval, GdkModifierType state)
 {
-    auto* self = static_cast<WindowBackendGtk*>(data);
-    if (auto window = self->m_target.lock())
-        window->render(cr);
-}
-
-void resized(GtkDrawingArea*, int width, int height, gpointer data)
-{
-    auto* self = static_cast<WindowBackendGtk*>(data);
-    if (auto window = self->m_target.lock()) {
-        self->m_resizing = true;
-        window->setFrame(cg::Rect(0, 0, width, height));
-        self->m_resizing = false;
-        window->updateIfNeeded();
-    }
-}
-
-void pressed(GtkGestureClick*, int, double x, double y, gpointer data)
-{
-    auto* self = static_cast<WindowBackendGtk*>(data);
-    gtk_widget_grab_focus(self->m_area);
-    self->m_pressed = true;
-    if (auto window = self->m_target.lock())
-        window->sendPointerDown({x, y});
-}
-
-void released(GtkGestureClick*, int, double x, double y, gpointer data)
-{
-    auto* self = static_cast<WindowBackendGtk*>(data);
-    self->m_pressed = false;
-    if (auto window = self->m_target.lock())
-        window->sendPointerUp({x, y});
-}
-
-void moved(GtkEventControllerMotion*, double x, double y, gpointer data)
-{
-    auto* self = static_cast<WindowBackendGtk*>(data);
-    if (!self->m_pressed)
-        return;
-    if (auto window = self->m_target.lock())
-        window->sendPointerMoved({x, y});
-}
-
-gboolean scrolled(GtkEventControllerScroll* controller, double dx, double dy, gpointer data)
-{
-    auto* self = static_cast<WindowBackendGtk*>(data);
-    auto window = self->m_target.lock();
-    if (!window)
-        return FALSE;
-    double x = 0, y = 0;
-    if (auto* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)))
-        gdk_event_get_position(event, &x, &y);
-    // One wheel step moves about three lines.
-    window->sendScroll({x, y}, dx * 40, dy * 40);
-    return TRUE;
-}
-
-gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data)
-{
-    auto* self = static_cast<WindowBackendGtk*>(data);
-    auto window = self->m_target.lock();
-    if (!window)
-        return FALSE;
     Key key;
-    key.modifierFlags = modifiersOf(state);
-    gunichar c = gdk_keyval_to_unicode(keyval);
+    key.modifierFlags = flagsFrom(state);
     switch (keyval) {
     case GDK_KEY_Return: case GDK_KEY_KP_Enter: key.keyCode = KeyCode::ReturnOrEnter; key.characters = "\r"; break;
     case GDK_KEY_Escape: key.keyCode = KeyCode::Escape; key.characters = "\x1b"; break;
     case GDK_KEY_BackSpace: key.keyCode = KeyCode::DeleteOrBackspace; key.characters = "\x7f"; break;
-    case GDK_KEY_Tab: key.keyCode = KeyCode::Tab; key.characters = "\t"; break;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: key.keyCode = KeyCode::Tab; key.characters = "\t"; break;
+    case GDK_KEY_Delete: key.keyCode = KeyCode::DeleteForward; break;
+    case GDK_KEY_Home: key.keyCode = KeyCode::Home; break;
+    case GDK_KEY_End: key.keyCode = KeyCode::End; break;
     case GDK_KEY_Left: key.keyCode = KeyCode::LeftArrow; break;
     case GDK_KEY_Right: key.keyCode = KeyCode::RightArrow; break;
     case GDK_KEY_Up: key.keyCode = KeyCode::UpArrow; break;
     case GDK_KEY_Down: key.keyCode = KeyCode::DownArrow; break;
-    case GDK_KEY_Delete: key.keyCode = KeyCode::DeleteForward; break;
-    default: break;
+    default:
+        if (gunichar c = gdk_keyval_to_unicode(keyval)) {
+            char buffer[8] = {};
+            g_unichar_to_utf8(c, buffer);
+            key.characters = buffer;
+            if (gunichar lower = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval))) {
+                char plain[8] = {};
+                g_unichar_to_utf8(lower, plain);
+                key.charactersIgnoringModifiers = plain;
+            }
+        }
     }
-    bool printable = c >= 0x20 && c != 0x7f && key.keyCode == KeyCode::Unknown;
-    if (printable) {
-        char utf8[8] = {};
-        g_unichar_to_utf8(c, utf8);
-        key.characters = utf8;
-    }
-    key.charactersIgnoringModifiers = key.characters;
-    bool command = hasFlag(key.modifierFlags, KeyModifierFlags::Command) || hasFlag(key.modifierFlags, KeyModifierFlags::Alternate);
-    if (printable && !command) {
-        window->sendText(key.characters);
-    } else {
-        window->sendKeyDown(key);
-        window->sendKeyUp(key);
-    }
-    window->updateIfNeeded();
-    return TRUE;
+    if (key.charactersIgnoringModifiers.empty())
+        key.charactersIgnoringModifiers = key.characters;
+    return key;
 }
 
-gboolean closeRequested(GtkWindow*, gpointer)
+// The C callbacks, each finding the window through the backend.
+struct WindowBackendGtk::Signals {
+    static std::shared_ptr<Window> window(gpointer self) { return static_cast<WindowBackendGtk*>(self)->m_window.lock(); }
+
+    static void draw(GtkDrawingArea*, cairo_t* cr, int, int, gpointer self)
+    {
+        if (auto w = window(self))
+            w->render(cr);
+    }
+    static void resize(GtkDrawingArea*, int width, int height, gpointer self)
+    {
+        auto backend = static_cast<WindowBackendGtk*>(self);
+        if (auto w = window(self)) {
+            backend->m_resizing = true;
+            w->setFrame({w->frame().origin, {double(width), double(height)}});
+            backend->m_resizing = false;
+        }
+    }
+    static void pressed(GtkGestureClick* gesture, int, double x, double y, gpointer self)
+    {
+        gtk_widget_grab_focus(static_cast<WindowBackendGtk*>(self)->m_area);
+        if (auto w = window(self))
+            w->sendPointerDown({x, y});
+        (void)gesture;
+    }
+    static void released(GtkGestureClick*, int, double x, double y, gpointer self)
+    {
+        if (auto w = window(self))
+            w->sendPointerUp({x, y});
+    }
+    static void motion(GtkEventControllerMotion* controller, double x, double y, gpointer self)
+    {
+        auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+        if (!(state & GDK_BUTTON1_MASK))
+            return;
+        if (auto w = window(self))
+            w->sendPointerMoved({x, y});
+    }
+    static gboolean scroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer self)
+    {
+        auto w = window(self);
+        if (!w)
+            return FALSE;
+        double x = 0, y = 0;
+        if (auto event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)))
+            gdk_event_get_position(event, &x, &y);
+        auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+        // Wheel steps are about three lines.
+        w->sendScroll({x, y}, dx * 30, dy * 30, flagsFrom(state));
+        return TRUE;
+    }
+    static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self)
+    {
+        auto w = window(self);
+        if (!w)
+            return FALSE;
+        w->sendKeyDown(keyFrom(keyval, state));
+        return TRUE;
+    }
+    static void keyReleased(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self)
+    {
+        if (auto w = window(self))
+            w->sendKeyUp(keyFrom(keyval, state));
+    }
+    static void commit(GtkIMContext*, const char* text, gpointer self)
+    {
+        if (auto w = window(self))
+            w->sendText(text);
+    }
+    static gboolean closeRequest(GtkWindow*, gpointer)
+    {
+        if (auto application = Application::sharedApplication()) {
+            application->enterBackground();
+            application->terminate();
+        }
+        return FALSE;
+    }
+    static void visibility(GObject* object, GParamSpec*, gpointer)
+    {
+        auto application = Application::sharedApplication();
+        if (!application)
+            return;
+        bool visible = gtk_widget_get_visible(GTK_WIDGET(object));
+        if (auto surface = gtk_native_get_surface(GTK_NATIVE(object)); surface && GDK_IS_TOPLEVEL(surface))
+            visible = visible && !(gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+        if (visible)
+            application->enterForeground();
+        else
+            application->enterBackground();
+    }
+    static void realized(GtkWidget* widget, gpointer self)
+    {
+        if (auto surface = gtk_native_get_surface(GTK_NATIVE(widget)))
+            g_signal_connect_swapped(surface, "notify::state", G_CALLBACK(+[](GtkWidget* w, GParamSpec* p) { visibility(G_OBJECT(w), p, nullptr); }), widget);
+        (void)self;
+    }
+};
+
+std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr<Window>& window, const std::string& title)
 {
-    auto application = Application::sharedApplication();
-    application->enterBackground();
-    application->terminate();
-    return FALSE;
+    if (!gtk_init_check())
+        return nullptr;
+    std::shared_ptr<WindowBackendGtk> backend(new WindowBackendGtk(window));
+    backend->build(title);
+    window->setBackend(backend);
+    return backend;
 }
 
-void visibilityChanged(GObject* object, GParamSpec*, gpointer)
+void WindowBackendGtk::useForApplication()
 {
-    auto application = Application::sharedApplication();
-    if (gtk_widget_get_visible(GTK_WIDGET(object)))
-        application->enterForeground();
-    else
-        application->enterBackground();
+    Application::setWindowPresenter([](const std::shared_ptr<Window>& window, Application&) { attach(window); });
 }
 
-void chooseWithGtk(const FileChooserRequest& request, FileChooser::Result result)
+WindowBackendGtk::WindowBackendGtk(const std::shared_ptr<Window>& window) : m_window(window) {}
+
+void WindowBackendGtk::build(const std::string& title)
 {
-    auto* chooser = gtk_file_chooser_native_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "Cancel");
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multiple);
-    if (!request.patterns.empty() || !request.mimeTypes.empty()) {
-        auto* filter = gtk_file_filter_new();
-        for (auto& pattern : request.patterns)
-            gtk_file_filter_add_pattern(filter, pattern.c_str());
-        for (auto& type : request.mimeTypes)
+    auto window = m_window.lock();
+    m_gtkWindow = gtk_window_new();
+    g_object_ref_sink(m_gtkWindow);
+    gtk_window_set_title(GTK_WINDOW(m_gtkWindow), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(m_gtkWindow), int(window->bounds().size.width), int(window->bounds().size.height));
+    m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_window_set_child(GTK_WINDOW(m_gtkWindow), m_box);
+    m_area = gtk_drawing_area_new();
+    gtk_widget_set_hexpand(m_area, TRUE);
+    gtk_widget_set_vexpand(m_area, TRUE);
+    gtk_widget_set_focusable(m_area, TRUE);
+    gtk_box_append(GTK_BOX(m_box), m_area);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_area), Signals::draw, this, nullptr);
+    g_signal_connect(m_area, "resize", G_CALLBACK(Signals::resize), this);
+
+    auto click = gtk_gesture_click_new();
+    g_signal_connect(click, "pressed", G_CALLBACK(Signals::pressed), this);
+    g_signal_connect(click, "released", G_CALLBACK(Signals::released), this);
+    gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(click));
+    auto motion = gtk_event_controller_motion_new();
+    g_signal_connect(motion, "motion", G_CALLBACK(Signals::motion), this);
+    gtk_widget_add_controller(m_area, motion);
+    auto scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+    g_signal_connect(scroll, "scroll", G_CALLBACK(Signals::scroll), this);
+    gtk_widget_add_controller(m_area, scroll);
+
+    auto keys = gtk_event_controller_key_new();
+    auto im = gtk_im_multicontext_new();
+    m_im = im;
+    gtk_im_context_set_client_widget(im, m_area);
+    g_signal_connect(im, "commit", G_CALLBACK(Signals::commit), this);
+    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), im);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(Signals::keyPressed), this);
+    g_signal_connect(keys, "key-released", G_CALLBACK(Signals::keyReleased), this);
+    gtk_widget_add_controller(m_area, keys);
+
+    g_signal_connect(m_gtkWindow, "close-request", G_CALLBACK(Signals::closeRequest), this);
+    g_signal_connect(m_gtkWindow, "notify::visible", G_CALLBACK(Signals::visibility), this);
+    g_signal_connect(m_gtkWindow, "realize", G_CALLBACK(Signals::realized), this);
+}
+
+WindowBackendGtk::~WindowBackendGtk()
+{
+    if (m_im) {
+        gtk_im_context_set_client_widget(GTK_IM_CONTEXT(m_im), nullptr);
+        g_object_unref(m_im);
+    }
+    if (m_gtkWindow) {
+        gtk_window_destroy(GTK_WINDOW(m_gtkWindow));
+        g_object_unref(m_gtkWindow);
+    }
+}
+
+void WindowBackendGtk::display(Window&)
+{
+    gtk_widget_queue_draw(m_area);
+}
+
+void WindowBackendGtk::windowDidResize(Window& window)
+{
+    window.setNeedsDisplayOfWindow();
+    if (!m_resizing)
+        gtk_window_set_default_size(GTK_WINDOW(m_gtkWindow), int(window.bounds().size.width), int(window.bounds().size.height));
+}
+
+void WindowBackendGtk::windowDidBecomeKey(Window&)
+{
+    if (auto application = Application::sharedApplication())
+        setMenu(application->mainMenu());
+    gtk_window_present(GTK_WINDOW(m_gtkWindow));
+    gtk_widget_grab_focus(m_area);
+}
+
+static std::string acceleratorFor(const KeyCommand& command)
+{
+    std::string accel;
+    auto flags = command.modifierFlags();
+    if (hasFlag(flags, KeyModifierFlags::Command) || hasFlag(flags, KeyModifierFlags::Control))
+        accel += "<Control>";
+    if (hasFlag(flags, KeyModifierFlags::Shift))
+        accel += "<Shift>";
+    if (hasFlag(flags, KeyModifierFlags::Alternate))
+        accel += "<Alt>";
+    std::string input = command.input();
+    for (auto& c : input)
+        c = char(g_ascii_tolower(c));
+    return accel + input;
+}
+
+static void fillMenu(GMenu* target, const Menu& menu, GSimpleActionGroup* actions, GtkShortcutController* shortcuts, int& next)
+{
+    for (auto& child : menu.children()) {
+        if (auto* held = std::get_if<std::shared_ptr<KeyCommand>>(&child)) {
+            auto& command = *held;
+            auto name = "item" + std::to_string(next++);
+            auto action = g_simple_action_new(name.c_str(), nullptr);
+            auto keep = new std::shared_ptr<KeyCommand>(command);
+            g_signal_connect_data(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                (*static_cast<std::shared_ptr<KeyCommand>*>(data))->perform();
+            }), keep, [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<KeyCommand>*>(data); }, GConnectFlags(0));
+            g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
+            g_object_unref(action);
+            auto item = g_menu_item_new(command->title().c_str(), ("menu." + name).c_str());
+            if (!command->input().empty()) {
+                auto accel = acceleratorFor(*command);
+                g_menu_item_set_attribute(item, "accel", "s", accel.c_str());
+                gtk_shortcut_controller_add_shortcut(shortcuts,
+                    gtk_shortcut_new(gtk_shortcut_trigger_parse_string(accel.c_str()), gtk_named_action_new(("menu." + name).c_str())));
+            }
+            g_menu_append_item(target, item);
+            g_object_unref(item);
+        } else if (auto* sub = std::get_if<std::shared_ptr<Menu>>(&child); sub && *sub) {
+            auto inner = g_menu_new();
+            fillMenu(inner, **sub, actions, shortcuts, next);
+            if ((*sub)->displaysInline())
+                g_menu_append_section(target, nullptr, G_MENU_MODEL(inner));
+            else
+                g_menu_append_submenu(target, (*sub)->title().c_str(), G_MENU_MODEL(inner));
+            g_object_unref(inner);
+        }
+    }
+}
+
+void WindowBackendGtk::setMenu(const MenuBuilder& builder)
+{
+    auto bar = g_menu_new();
+    auto actions = g_simple_action_group_new();
+    auto shortcuts = GTK_SHORTCUT_CONTROLLER(gtk_shortcut_controller_new());
+    gtk_shortcut_controller_set_scope(shortcuts, GTK_SHORTCUT_SCOPE_GLOBAL);
+    int next = 0;
+    for (auto& menu : builder.menus()) {
+        if (menu->children().empty())
+            continue;
+        auto inner = g_menu_new();
+        fillMenu(inner, *menu, actions, shortcuts, next);
+        g_menu_append_submenu(bar, menu->title().c_str(), G_MENU_MODEL(inner));
+        g_object_unref(inner);
+    }
+    gtk_widget_insert_action_group(m_gtkWindow, "menu", G_ACTION_GROUP(actions));
+    g_object_unref(actions);
+    gtk_widget_add_controller(m_gtkWindow, GTK_EVENT_CONTROLLER(shortcuts));
+    if (m_menuBar)
+        gtk_box_remove(GTK_BOX(m_box), m_menuBar);
+    m_menuBar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(bar));
+    gtk_box_prepend(GTK_BOX(m_box), m_menuBar);
+    g_object_unref(bar);
+}
+
+void WindowBackendGtk::chooseFiles(const std::string& title, const std::vector<std::string>& mimeTypes, bool multiple,
+                                   std::function<void(std::vector<std::string>)> completion)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    auto chooser = gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(m_gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
+    if (!mimeTypes.empty()) {
+        auto filter = gtk_file_filter_new();
+        for (auto& type : mimeTypes)
             gtk_file_filter_add_mime_type(filter, type.c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
         g_object_unref(filter);
     }
-    auto* held = new FileChooser::Result(std::move(result));
+    auto keep = new std::function<void(std::vector<std::string>)>(std::move(completion));
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-        std::unique_ptr<FileChooser::Result> callback(static_cast<FileChooser::Result*>(data));
-        std::optional<std::vector<std::string>> paths;
+        std::unique_ptr<std::function<void(std::vector<std::string>)>> done(static_cast<std::function<void(std::vector<std::string>)>*>(data));
+        std::vector<std::string> paths;
         if (response == GTK_RESPONSE_ACCEPT) {
-            paths.emplace();
-            GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+            auto files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
             for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
-                auto* file = G_FILE(g_list_model_get_item(files, i));
+                auto file = G_FILE(g_list_model_get_item(files, i));
                 if (char* path = g_file_get_path(file)) {
-                    paths->push_back(path);
+                    paths.push_back(path);
                     g_free(path);
                 }
                 g_object_unref(file);
             }
             g_object_unref(files);
         }
+        if (*done)
+            (*done)(paths);
         g_object_unref(dialog);
-        (*callback)(std::move(paths));
-    }), held);
+    }), keep);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-}
-
-std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr<Window>& window)
+void WindowBackendGtk::setClipboardText(const std::string& text)
 {
-    if (!gtk_init_check())
-        return nullptr;
-    auto backend = std::make_shared<WindowBackendGtk>();
-    backend->m_target = window;
-    auto* self = backend.get();
-    self->m_window = gtk_window_new();
-    gtk_window_set_title(GTK_WINDOW(self->m_window), "Marlowen");
-    cg::Rect frame = window->frame();
-    gtk_window_set_default_size(GTK_WINDOW(self->m_window), int(frame.width()), int(frame.height()));
-    self->m_area = gtk_drawing_area_new();
-    gtk_widget_set_focusable(self->m_area, TRUE);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(self->m_area), draw, self, nullptr);
-    g_signal_connect(self->m_area, "resize", G_CALLBACK(resized), self);
-
-    auto* click = gtk_gesture_click_new();
-    g_signal_connect(click, "pressed", G_CALLBACK(pressed), self);
-    g_signal_connect(click, "released", G_CALLBACK(released), self);
-    gtk_widget_add_controller(self->m_area, GTK_EVENT_CONTROLLER(click));
-    auto* motion = gtk_event_controller_motion_new();
-    g_signal_connect(motion, "motion", G_CALLBACK(moved), self);
-    gtk_widget_add_controller(self->m_area, motion);
-    auto* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
-    g_signal_connect(scroll, "scroll", G_CALLBACK(scrolled), self);
-    gtk_widget_add_controller(self->m_area, scroll);
-    auto* keys = gtk_event_controller_key_new();
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), self);
-    gtk_widget_add_controller(self->m_window, keys);
-    g_signal_connect(self->m_window, "close-request", G_CALLBACK(closeRequested), nullptr);
-    g_signal_connect(self->m_window, "notify::visible", G_CALLBACK(visibilityChanged), nullptr);
-
-    gtk_window_set_child(GTK_WINDOW(self->m_window), self->m_area);
-    window->setBackend(backend);
-    FileChooser::setChooser(chooseWithGtk);
-    gtk_window_present(GTK_WINDOW(self->m_window));
-    gtk_widget_grab_focus(self->m_area);
-    return backend;
+    if (auto display = gdk_display_get_default())
+        gdk_clipboard_set_text(gdk_display_get_clipboard(display), text.c_str());
 }
 
-void WindowBackendGtk::installAsPresenter()
+void WindowBackendGtk::readClipboardText(std::function<void(std::string)> completion)
 {
-    Application::setWindowPresenter([](const std::shared_ptr<Window>& window, Application&) {
-        static std::shared_ptr<WindowBackendGtk> kept;
-        kept = attach(window);
-    });
-}
-
-WindowBackendGtk::~WindowBackendGtk()
-{
-    if (m_window)
-        gtk_window_destroy(GTK_WINDOW(m_window));
-}
-
-void WindowBackendGtk::display(Window&)
-{
-    if (m_area)
-        gtk_widget_queue_draw(m_area);
-}
-
-void WindowBackendGtk::windowDidResize(Window& window)
-{
-    if (m_resizing || !m_window)
+    auto display = gdk_display_get_default();
+    if (!display) {
+        completion("");
         return;
-    gtk_window_set_default_size(GTK_WINDOW(m_window), int(window.frame().width()), int(window.frame().height()));
+    }
+    auto keep = new std::function<void(std::string)>(std::move(completion));
+    gdk_clipboard_read_text_async(gdk_display_get_clipboard(display), nullptr, +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(std::string)>> done(static_cast<std::function<void(std::string)>*>(data));
+        char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
+        (*done)(text ? text : "");
+        g_free(text);
+    }, keep);
 }
 
 }

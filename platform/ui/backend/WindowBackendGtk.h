@@ -1,36 +1,61 @@
 #pragma once
-// A window on the desktop (GTK 4): a drawing area that shows the window's tree, turns mouse
-// presses, moves, the wheel, keys and typed text into the window's events, and follows its
-// size (autoresizing does the rest). Hiding or closing the window sends the application to
-// the background; closing then ends the run. The desktop file chooser serves the pickers.
-// Library pelk_ui_gtk, so headless programs never link GTK. Main thread only.
+// A real desktop window on GTK 4 for a ui::Window: a drawing area that the view tree is drawn
+// into, pointer, scroll, key and input-method text events fed back through the window's send
+// calls, resizing (autoresizing follows), the application's menu bar (File menu and its
+// shortcuts, Ctrl standing for Command), a native file chooser and the clipboard. Minimising,
+// hiding or closing the window is told to the application. Main thread (GTK's, which is the
+// main run loop's context). Needs a display: gtk_init_check failing gives none from attach.
 
 #include "platform/ui/WindowBackend.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 
 namespace ui {
 
+class MenuBuilder;
 class Window;
 
 class WindowBackendGtk : public WindowBackend {
 public:
-    // Makes the GTK window for `window` and installs the file chooser; false without a display.
-    static std::shared_ptr<WindowBackendGtk> attach(const std::shared_ptr<Window>& window);
-    // Lets Application::main show its window through GTK.
-    static void installAsPresenter();
+    // None when no display can be opened.
+    static std::shared_ptr<WindowBackendGtk> attach(const std::shared_ptr<Window>& window, const std::string& title = "Marlowen");
+    // Has every window the application makes shown by GTK.
+    static void useForApplication();
     ~WindowBackendGtk() override;
 
     void display(Window& window) override;
     void windowDidResize(Window& window) override;
-    GtkWidget* widget() const { return m_window; }
+    void windowDidBecomeKey(Window& window) override;
 
-    std::weak_ptr<Window> m_target;
-    GtkWidget* m_window = nullptr;
+    // The menu bar from the builder's menus; shortcuts are window-wide.
+    void setMenu(const MenuBuilder& builder);
+
+    // A file chooser; `completion` gets the chosen paths (empty when cancelled).
+    void chooseFiles(const std::string& title, const std::vector<std::string>& mimeTypes, bool multiple,
+                     std::function<void(std::vector<std::string>)> completion);
+
+    static void setClipboardText(const std::string& text);
+    static void readClipboardText(std::function<void(std::string)> completion);
+
+    GtkWidget* gtkWindow() const { return m_gtkWindow; }
+    GtkWidget* drawingArea() const { return m_area; }
+
+private:
+    explicit WindowBackendGtk(const std::shared_ptr<Window>& window);
+    void build(const std::string& title);
+    struct Signals;
+
+    std::weak_ptr<Window> m_window;
+    GtkWidget* m_gtkWindow = nullptr;
+    GtkWidget* m_box = nullptr;
     GtkWidget* m_area = nullptr;
-    bool m_pressed = false;
+    GtkWidget* m_menuBar = nullptr;
+    void* m_im = nullptr;
     bool m_resizing = false;
 };
 
