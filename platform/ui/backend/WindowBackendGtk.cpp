@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/FileChooser.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuBuilder.h"
@@ -167,6 +168,7 @@ std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr
     window->setBackend(backend);
     // The pickers ask FileChooser; on the desktop this window's dialog answers (an empty
     // choice is a cancel). Patterns without a media type become "any file".
+    Pasteboard::generalPasteboard().setSystemWriter(&WindowBackendGtk::setClipboardText);
     std::weak_ptr<WindowBackendGtk> weak = backend;
     FileChooser::setChooser([weak](const FileChooserRequest& request, FileChooser::Result result) {
         auto self = weak.lock();
