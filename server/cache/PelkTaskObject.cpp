@@ -111,6 +111,14 @@ std::optional<ns::Bytes> PelkTaskObject::currentReturnData() const
     return m_currentReturnData;
 }
 
+void PelkTaskObject::keepFreshCopy()
+{
+    if (!m_servingFreshCopy)
+        return;
+    m_currentReturnData = currentReturnData();
+    m_servingFreshCopy = false;
+}
+
 std::optional<ns::Bytes> PelkTaskObject::resume()
 {
     PelkRequestManager::assertMainThread("PelkTaskObject::resume");
