@@ -137,14 +137,10 @@ std::optional<ns::Bytes> PelkTaskObject::resume()
     }
     PelkCacheResult entry = cache.loadDataForKey(m_urlString);
     startDownload(entry.etag(), entry.modified());
-    if (entry.data()) {
-        if (m_manager.printLog())
-            ns::log("return cached data (%ld) for request \"%s\".",
-                static_cast<long>(entry.data()->size()), m_urlString->c_str());
-        m_currentReturnData = std::move(entry.data());
-    } else {
-        m_currentReturnData.reset();
-    }
+    if (entry.data() && m_manager.printLog())
+        ns::log("return cached data (%ld) for request \"%s\".",
+            static_cast<long>(entry.data()->size()), m_urlString->c_str());
+    m_currentReturnData = std::move(entry.data());
     return m_currentReturnData;
 }
 
