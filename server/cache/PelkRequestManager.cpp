@@ -71,6 +71,10 @@ std::optional<ns::Bytes> PelkRequestManager::cached(const std::optional<std::str
 
 bool PelkRequestManager::removeCacheForUrl(const std::optional<std::string>& address)
 {
+    assertMainThread("PelkRequestManager::removeCacheForUrl");
+    for (const auto& task : m_existTaskArray)
+        if (task->urlString() == address)
+            task->keepFreshCopy();
     return PelkCache::sharePelkCache().removeCacheForKey(address);
 }
 

@@ -111,6 +111,14 @@ std::optional<ns::Bytes> PelkTaskObject::currentReturnData() const
     return m_currentReturnData;
 }
 
+void PelkTaskObject::keepFreshCopy()
+{
+    if (!m_servingFreshCopy)
+        return;
+    m_currentReturnData = currentReturnData();
+    m_servingFreshCopy = false;
+}
+
 std::optional<ns::Bytes> PelkTaskObject::resume()
 {
     PelkRequestManager::assertMainThread("PelkTaskObject::resume");
@@ -129,14 +137,10 @@ std::optional<ns::Bytes> PelkTaskObject::resume()
     }
     PelkCacheResult entry = cache.loadDataForKey(m_urlString);
     startDownload(entry.etag(), entry.modified());
-    if (entry.data()) {
-        if (m_manager.printLog())
-            ns::log("return cached data (%ld) for request \"%s\".",
-                static_cast<long>(entry.data()->size()), m_urlString->c_str());
-        m_currentReturnData = std::move(entry.data());
-    } else {
-        m_currentReturnData.reset();
-    }
+    if (entry.data() && m_manager.printLog())
+        ns::log("return cached data (%ld) for request \"%s\".",
+            static_cast<long>(entry.data()->size()), m_urlString->c_str());
+    m_currentReturnData = std::move(entry.data());
     return m_currentReturnData;
 }
 

@@ -39,8 +39,12 @@ public:
     std::vector<PelkCacheHandler>& handlerArray() { return m_handlerArray; }
     const std::vector<PelkCacheHandler>& handlerArray() const { return m_handlerArray; }
     // What a request that joins now gets back at once. A fresh copy is handed out whole by
-    // `resume` and read again from the cache for the rare joiner, so it is never held twice.
+    // `resume` and read again from the cache for the rare joiner, so it is never held twice
+    // (unless the entry is removed meanwhile: see `keepFreshCopy`).
     std::optional<ns::Bytes> currentReturnData() const;
+    // Before the entry goes away: a fresh copy handed out keeps serving its joiners until the
+    // fan-out, read now into memory.
+    void keepFreshCopy();
 
     PelkTaskObject(const PelkTaskObject&) = delete;
     PelkTaskObject& operator=(const PelkTaskObject&) = delete;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -182,6 +183,36 @@ TEST_F(PelkRequestManagerTest, FreshCopyIsAnsweredAfterTheCallWithoutARequest)
     EXPECT_EQ(calls->at(0), answer(std::nullopt, false, std::nullopt));
     EXPECT_EQ(calls->at(1), calls->at(0));
     EXPECT_TRUE(calls->at(0).onMainThread);
+    EXPECT_EQ(server.totalRequests(), 0);
+}
+
+// The copy a fresh hit handed out is what a joiner gets until the fan-out, whatever happens to
+// the files in the meantime (the face upload removes the entry while rows still ask for it).
+TEST_F(PelkRequestManagerTest, JoinerDuringTheFreshWaitGetsTheCopyAlreadyHandedOut)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& address)> meanwhile;
+    };
+    const Case cases[] = {
+        {"entry removed", [](const std::string& address) { manager().removeCacheForUrl(address); }},
+        {"entry removed twice", [](const std::string& address) {
+             manager().removeCacheForUrl(address);
+             manager().removeCacheForUrl(address);
+         }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string address = server.url("/fresh" + std::to_string(i));
+        cache().saveDataForKey(address, bytes("cached"), std::nullopt, std::nullopt, 60);
+        auto calls = newCalls();
+        EXPECT_EQ(manager().request(address, recorder(calls)), bytes("cached"));
+        c.meanwhile(address);
+        EXPECT_EQ(manager().request(address, recorder(calls)), bytes("cached"));
+        ASSERT_TRUE(waitFor(calls, 2));
+        EXPECT_EQ(calls->at(1), answer(std::nullopt, false, std::nullopt));
+    }
     EXPECT_EQ(server.totalRequests(), 0);
 }
 

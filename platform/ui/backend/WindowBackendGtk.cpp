@@ -1,6 +1,8 @@
 #include "platform/ui/backend/WindowBackendGtk.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/FileChooser.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuBuilder.h"
@@ -164,6 +166,20 @@ std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr
     std::shared_ptr<WindowBackendGtk> backend(new WindowBackendGtk(window));
     backend->build(title);
     window->setBackend(backend);
+    // The pickers ask FileChooser; on the desktop this window's dialog answers (an empty
+    // choice is a cancel). Patterns without a media type become "any file".
+    Pasteboard::generalPasteboard().setSystemWriter(&WindowBackendGtk::setClipboardText);
+    std::weak_ptr<WindowBackendGtk> weak = backend;
+    FileChooser::setChooser([weak](const FileChooserRequest& request, FileChooser::Result result) {
+        auto self = weak.lock();
+        if (!self) {
+            result(std::nullopt);
+            return;
+        }
+        self->chooseFiles(request.title, request.mimeTypes, request.multiple, [result](std::vector<std::string> paths) {
+            result(paths.empty() ? std::nullopt : std::optional(std::move(paths)));
+        });
+    });
     return backend;
 }
 
