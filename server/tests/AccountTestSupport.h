@@ -4,6 +4,7 @@
 // recorder of "Current_User_Changed_Notification_Name".
 
 #include "FakeSite.h"
+#include "ServerTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -27,7 +28,7 @@ public:
         setenv("MARLOWEN_HOME", (m_path + "/home").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_path + "/data").c_str(), 1);
     }
-    ~TemporaryPlace() { std::filesystem::remove_all(m_path); }
+    ~TemporaryPlace() { removeTestFolder(m_path); }
     const std::string& path() const { return m_path; }
 
 private:

@@ -10,6 +10,15 @@
 #include <memory>
 #include <string>
 
+// The session may still be saving its cookie jar on a worker thread when the program ends, so
+// a file can vanish or appear mid-walk: try again rather than throw at exit.
+inline void removeTestFolder(const std::string& path)
+{
+    std::error_code ignored;
+    for (int attempt = 0; attempt < 5 && std::filesystem::exists(path, ignored); ++attempt)
+        std::filesystem::remove_all(path, ignored);
+}
+
 class TemporaryHome {
 public:
     TemporaryHome()
@@ -18,7 +27,7 @@ public:
         m_path = mkdtemp(pattern);
         setenv("MARLOWEN_HOME", m_path.c_str(), 1);
     }
-    ~TemporaryHome() { std::filesystem::remove_all(m_path); }
+    ~TemporaryHome() { removeTestFolder(m_path); }
     const std::string& path() const { return m_path; }
 
 private:
