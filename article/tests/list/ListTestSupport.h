@@ -33,6 +33,15 @@ inline ns::Json article(long id, std::string title, std::string text = "text")
             {"show_html", false}};
 }
 
+// Frames come back through the layer's centre and bounds, so they are compared to a hair.
+inline void expectFrame(const cg::Rect& actual, const cg::Rect& expected)
+{
+    EXPECT_NEAR(actual.minX(), expected.minX(), 1e-6);
+    EXPECT_NEAR(actual.minY(), expected.minY(), 1e-6);
+    EXPECT_NEAR(actual.width(), expected.width(), 1e-6);
+    EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
+}
+
 inline std::string envelope(const ns::Json& entries, const std::optional<std::string>& more = std::nullopt)
 {
     ns::Json reply = {{"result", entries}};

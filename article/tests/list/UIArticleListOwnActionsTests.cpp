@@ -23,8 +23,9 @@ protected:
         auto list = std::make_shared<UIArticleListTableViewController>();
         list->setIsMySelfOnly(own);
         m_navigation = ui::NavigationController::make(list);
+        const size_t before = m_site.count(path);
         m_window.window->setRootViewController(m_navigation);
-        EXPECT_TRUE(m_site.waitFor(path, 1));
+        EXPECT_TRUE(m_site.waitFor(path, before + 1));
         return list;
     }
 
@@ -34,7 +35,7 @@ protected:
 TEST_F(OwnActions, DeletingRemovesTheRowAtOnceWhateverTheServerSays)
 {
     signIn();
-    m_site.answer(mine, {200, envelope({article(41, "A"), article(42, "B"), article(43, "C")})});
+    m_site.answer(mine, {200, envelope(ns::Json::array({article(41, "A"), article(42, "B"), article(43, "C")}))});
     auto list = show(true, mine);
     auto table = list->tableView();
     ASSERT_EQ(table->numberOfSections(), 3);
@@ -71,8 +72,8 @@ TEST_F(OwnActions, DeletingRemovesTheRowAtOnceWhateverTheServerSays)
 TEST_F(OwnActions, RowActionsOnlyForOwnArticleRows)
 {
     signIn();
-    m_site.answer(mine, {200, envelope({article(1, "A")}, "/page/2")});
-    m_site.answer(articles, {200, envelope({article(1, "A")}, "/page/2")});
+    m_site.answer(mine, {200, envelope(ns::Json::array({article(1, "A")}), "/page/2")});
+    m_site.answer(articles, {200, envelope(ns::Json::array({article(1, "A")}), "/page/2")});
     auto own = show(true, mine);
     auto table = own->tableView();
     ASSERT_EQ(table->numberOfSections(), 2);

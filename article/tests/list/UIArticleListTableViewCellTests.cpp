@@ -16,6 +16,7 @@
 namespace {
 
 using listtest::article;
+using listtest::expectFrame;
 
 class ListRow : public listtest::ListTest {
 protected:
@@ -138,10 +139,10 @@ TEST_F(ListRow, FrameLaysOutTheTextColumnAndTheFootButtons)
         cell->setArticleDictionary(article(1, "Title"));
         const double height = cell->detailTextLabel()->frame().height();
         cell->setFrame(cg::Rect(0, 0, 600, 150));
-        EXPECT_EQ(cell->detailTextLabel()->frame(), cg::Rect(76, 32, 600 - 76 - (own ? 65 : 30), height)) << own;
-        EXPECT_EQ(cell->likeButton()->frame(), cg::Rect(76, 115, 50, 30));
-        EXPECT_EQ(cell->commentButton()->frame(), cg::Rect(76 + 524 * 0.28, 115, 50, 30));
-        EXPECT_EQ(cell->shareButton()->frame(), cg::Rect(76 + 524 * 0.56, 115, 50, 30));
+        expectFrame(cell->detailTextLabel()->frame(), cg::Rect(76, 32, 600 - 76 - (own ? 65 : 30), height));
+        expectFrame(cell->likeButton()->frame(), cg::Rect(76, 115, 50, 30));
+        expectFrame(cell->commentButton()->frame(), cg::Rect(76 + 524 * 0.28, 115, 50, 30));
+        expectFrame(cell->shareButton()->frame(), cg::Rect(76 + 524 * 0.56, 115, 50, 30));
         EXPECT_EQ(cell->authNameLabel()->frame().width(), 600 - 84 - 10);
         EXPECT_EQ(cell->accessoryType(), own ? ui::TableViewCellAccessoryType::DetailDisclosureButton
                                              : ui::TableViewCellAccessoryType::DisclosureIndicator);
@@ -225,7 +226,7 @@ TEST_F(ListRow, ShareOffersTheAddressAnchoredToTheButton)
     EXPECT_EQ(sheet->activityItems(), std::vector<std::string> {"http://127.0.0.1/article/5.html"});
     ASSERT_EQ(sheet->modalPresentationStyle(), ui::ModalPresentationStyle::Popover) << "the desktop shows a popover";
     EXPECT_EQ(sheet->popoverPresentationController()->sourceView(), cell);
-    EXPECT_EQ(sheet->popoverPresentationController()->sourceRect(), cell->shareButton()->frame());
+    expectFrame(sheet->popoverPresentationController()->sourceRect(), cell->shareButton()->frame());
 }
 
 TEST_F(ListRow, CommentWithoutAccountAsksToSignInFirst)

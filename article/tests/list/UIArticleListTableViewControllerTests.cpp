@@ -7,6 +7,7 @@
 #include "article/list/UIArticleLoadMoreTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -38,9 +39,10 @@ protected:
         auto list = std::make_shared<UIArticleListTableViewController>();
         list->setIsMySelfOnly(own);
         m_navigation = ui::NavigationController::make(list);
+        const size_t before = m_site.count(path);
         m_window.window->setRootViewController(m_navigation);
         if (!own || PelkServer::shareServer()->currentUser()) {
-            EXPECT_TRUE(m_site.waitFor(path, m_site.count(path) + 1));
+            EXPECT_TRUE(m_site.waitFor(path, before + 1));
         }
         settle();
         return list;
@@ -82,6 +84,8 @@ TEST_F(ArticleList, LoadsOnFirstAppearanceAndAgainOnlyAfterThreeMinutes)
 
 TEST_F(ArticleList, DesktopHasNoPullButTheFKeyReloads)
 {
+    // Keys nobody in the window took go to the visible controller through the application.
+    m_window.window->setOwningController(ui::Application::sharedApplication());
     auto list = show();
     EXPECT_FALSE(list->tableView()->refreshControl());
     for (const char* key : {"f", "F"}) {
@@ -173,9 +177,10 @@ TEST_F(ArticleList, FailedFirstPagesKeepTheRowsAndEndTheSpinner)
     for (const auto& c : cases) {
         m_site.answer(articles, c.reply);
         ns::LogCapture log;
+        const size_t before = m_site.count(articles);
         list->reloadInformationFromServer(true);
         EXPECT_TRUE(list->tableView()->refreshControl()->isRefreshing());
-        ASSERT_TRUE(m_site.waitFor(articles, m_site.count(articles) + 1));
+        ASSERT_TRUE(m_site.waitFor(articles, before + 1));
         EXPECT_TRUE(log.contains(c.logged)) << c.logged;
         EXPECT_FALSE(list->tableView()->refreshControl()->isRefreshing());
         EXPECT_EQ(list->articlesArray().size(), 2u);
@@ -221,7 +226,7 @@ TEST_F(ArticleList, OwnListWithoutAccountShowsOnlyThePrompt)
     EXPECT_EQ(list->loginLabel()->text(), "Write an Article");
     EXPECT_EQ(list->loginDetailLabel()->text(), "Share your own articles, media and more!");
     const auto size = list->view()->bounds().size;
-    EXPECT_EQ(list->loginButton()->frame(), cg::Rect((size.width - 220) / 2, size.height * 0.457, 220, 100));
+    listtest::expectFrame(list->loginButton()->frame(), cg::Rect((size.width - 220) / 2, size.height * 0.457, 220, 100));
     EXPECT_EQ(list->loginButton()->alpha(), 1);
     EXPECT_EQ(m_site.count(mine), 1u) << "nobody to ask for";
     m_window.backend->saveSnapshot(uitest::snapshotPath("article-list-sign-in-prompt"));
