@@ -1,8 +1,8 @@
 #include "article/media/NSArticleFileObject.h"
 
+#include "article/NSStringForSize.h"
 #include "article/media/NSArticleFileURL.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Path.h"
 
 NSArticleFileObject::NSArticleFileObject(const std::string& fileURL)
@@ -21,11 +21,5 @@ NSArticleFileObject::NSArticleFileObject(const std::string& fileURL)
 
 std::string NSArticleFileObject::stringForSize(std::uint64_t size)
 {
-    if (size == 0)
-        return "0 byte";
-    if (size < 1024)
-        return ns::format("%lu bytes", (unsigned long)size);
-    if (size < 1048576)
-        return ns::format("%lu KB", (unsigned long)(size >> 10));
-    return ns::format("%lu MB", (unsigned long)(size >> 20));
+    return NSStringForSize::stringForSize(size);
 }
