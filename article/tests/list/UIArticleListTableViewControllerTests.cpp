@@ -121,6 +121,7 @@ TEST_F(ArticleList, PagesUntilTheServerNamesNoFurtherPage)
     ASSERT_TRUE(more);
     EXPECT_EQ(more->reuseIdentifier(), "load_more_cell_identifier");
     EXPECT_EQ(more->textLabel()->text(), "Load more articles");
+    m_window.backend->saveSnapshot(uitest::snapshotPath("article-list-rows"));
 
     list->didSelectRowAtIndexPath(*table, {2, 0});
     ASSERT_TRUE(m_site.waitFor("/page/2", 1));

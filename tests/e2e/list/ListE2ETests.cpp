@@ -55,7 +55,10 @@ TEST_F(ListE2E, WalksEverySeededArticlePageByPage)
     size_t pages = 1;
     while (list->moreArticlesURLString() && pages < 10) {
         const size_t before = list->articlesArray().size();
+        // The load-more row takes a tap once it shows.
         const long more = table->numberOfSections() - 1;
+        table->scrollToRowAtIndexPath({more, 0}, ui::TableViewScrollPosition::Bottom, false);
+        m_backend->flush();
         list->didSelectRowAtIndexPath(*table, {more, 0});
         ASSERT_TRUE(until([&] { return list->articlesArray().size() > before; })) << "page " << pages + 1;
         ++pages;
