@@ -46,12 +46,15 @@ void UIArticleViewTextTableViewCell::setText(const std::string& text)
 {
     m_text = text;
     m_textTextView->setText(text);
-    cg::TextAttributes attributes;
-    attributes.font = m_textTextView->font();
-    cg::Rect measured = cg::boundingRectWithSize(m_textTextView->text(),
-        cg::Size(m_textTextView->frame().size.width, std::numeric_limits<double>::infinity()),
-        cg::usesLineFragmentOrigin | cg::usesFontLeading, attributes);
-    m_textTextView->setFrame(cg::Rect(5, 2, frame().size.width - 10, measured.size.height));
+    const double width = frame().size.width - 10;
+    // Measured as the text view lays the body out (inside its container insets and line
+    // padding), less the lift of its -6 top inset: a bare measure at the full width leaves the
+    // last line cut off.
+    double height = 0;
+    if (!text.empty())
+        height = m_textTextView->sizeThatFits(cg::Size(width, std::numeric_limits<double>::infinity())).height +
+                 m_textTextView->contentInset().top;
+    m_textTextView->setFrame(cg::Rect(5, 2, width, height));
 }
 
 double UIArticleViewTextTableViewCell::heightForText(const std::string& text)

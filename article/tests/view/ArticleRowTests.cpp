@@ -61,23 +61,37 @@ TEST(UIArticleViewTitleTableViewCell, ALongPressCallsTheHandlerAtEveryStage)
     EXPECT_EQ(calls, 0);
 }
 
-TEST(UIArticleViewTextTableViewCell, GrowsToTheLaidOutBodyPlusFivePoints)
+TEST(UIArticleViewTextTableViewCell, GrowsToTheWholeLaidOutBodyPlusFivePoints)
 {
+    uitest::HeadlessWindow w({360, 400});
     auto row = UIArticleViewTextTableViewCell::make(TableViewCellStyle::Default, "textCellIdentifier");
     row->setFrame(cg::Rect(0, 0, 360, 44));
+    w.window->addSubview(row);
     const std::string body =
         "The first paragraph walks along the river and keeps going for a good while.\r\n"
         "The second one turns back towards the town.\n\nThe third ends the day.";
-    const double width = row->textTextView()->frame().size.width;
     row->setText(body);
-
-    const double expected = measuredHeight(body, UIArticleViewTextTableViewCell::textFont(), width);
-    EXPECT_GT(expected, 3 * UIArticleViewTextTableViewCell::textFont().lineHeight());
     EXPECT_EQ(row->text(), body);
-    EXPECT_EQ(row->textTextView()->frame(), cg::Rect(5, 2, 350, expected));
+
+    const auto& textView = *row->textTextView();
+    const cg::Rect frame = textView.frame();
+    EXPECT_EQ(frame.origin, cg::Point(5, 2));
+    EXPECT_EQ(frame.size.width, 350);
+    const double textHeight = textView.textLayout()->size().height;
+    EXPECT_GT(textHeight, 3 * UIArticleViewTextTableViewCell::textFont().lineHeight()) << "three paragraphs";
+    // Every line shows: the text's bottom lies inside the view, with no more than the
+    // container's bottom inset left over.
+    const double textBottom = textView.textOrigin().y - textView.contentOffset().y + textHeight;
+    EXPECT_LE(textBottom, frame.size.height);
+    EXPECT_GE(textBottom, frame.size.height - textView.textContainerInset().bottom - 1);
     ASSERT_TRUE(row->heightFromConstraints());
-    EXPECT_DOUBLE_EQ(*row->heightFromConstraints(), expected + 5);
-    EXPECT_FALSE(row->textTextView()->isEditable());
+    EXPECT_DOUBLE_EQ(*row->heightFromConstraints(), frame.size.height + 5);
+    EXPECT_FALSE(textView.isEditable());
+    w.backend->saveSnapshot(uitest::snapshotPath("article-text-row"));
+
+    // An empty body takes no room.
+    row->setText("");
+    EXPECT_DOUBLE_EQ(*row->heightFromConstraints(), 5);
 
     // Every text row shares one font object.
     auto other = UIArticleViewTextTableViewCell::make(TableViewCellStyle::Default, "textCellIdentifier");
