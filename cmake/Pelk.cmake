@@ -17,8 +17,18 @@ function(pelk_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     PELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(env "MARLOWEN_TEST=1" ${T_ENVIRONMENT})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "MARLOWEN_TEST=1")
+  # Discovery passes a list property on as separate words, so only a first entry would
+  # survive: a file read after discovery's own sets the whole environment of every case.
+  if(T_ENVIRONMENT)
+    set(env "MARLOWEN_TEST=1" ${T_ENVIRONMENT})
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${file}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endif()
 endfunction()
