@@ -4,7 +4,8 @@
 // file and MP3 strips (each owning its media items and the server items removed from it), a
 // "POST" button that saves and a Cancel button.
 //
-// Saving (UIArticleEditViewControllerSave.cpp) sends the creation or the removals, order,
+// Saving (UIArticleEditViewControllerSave.cpp, its single requests in
+// UIArticleEditViewControllerRequests.cpp) sends the creation or the removals, order,
 // captions and uploads at once, counts the outstanding requests in an atomic integer, waits on
 // a worker thread until none is left, reloads the article, posts "NOTIFICATION_KEY_NEW_ARTICLE"
 // or "NOTIFICATION_KEY_UPDATE" with it and closes the editor. Nothing is retried or undone.
@@ -175,6 +176,10 @@ private:
     // success runs `succeeded`.
     void sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,
         std::function<void()> succeeded);
+    // Replaces "Documents/error.html" with a failed request's body; nothing without one.
+    static void writeErrorPage(const std::optional<std::string>& body);
+    // A server item's "id" as text ("" without one).
+    static std::string mediaID(const std::optional<ns::Json>& dictionary);
     void reloadArticle(const std::string& articleID, bool isNewArticle);
     void showFailureAlert();
     std::shared_ptr<UIArticleEditViewController> sharedEditor();

@@ -142,7 +142,7 @@ TEST_F(EditorSave, HandedOverPicturesAreUploadedInOrderAndTheReloadWaitsForEvery
         EXPECT_EQ(uploads[i].param("article_id"), "42");
         EXPECT_EQ(uploads[i].param("value"), std::to_string(i));
         ASSERT_TRUE(uploads[i].hasPart("image"));
-        EXPECT_EQ(uploads[i].parts.at("image").filename, "image.jpg");
+        EXPECT_EQ(uploads[i].filename("image"), "image.jpg");
         EXPECT_EQ(jpegSize(uploads[i].part("image")), expected[i]) << "picture " << i << " in its place";
         EXPECT_FALSE(uploads[i].hasPart("text")) << "no caption, no text part";
     }
@@ -298,9 +298,9 @@ TEST_F(EditorSave, EachMediumUploadsItsPartsAndLogsUnderItsName)
 
     const auto videoUpload = one("/article/video_update");
     EXPECT_EQ(videoUpload.target, "/article/video_update?article_id=42&value=0");
-    EXPECT_EQ(videoUpload.parts.at("video").filename, "video.mp4");
+    EXPECT_EQ(videoUpload.filename("video"), "video.mp4");
     EXPECT_EQ(videoUpload.part("video"), "not really a movie") << "the whole file";
-    EXPECT_EQ(videoUpload.parts.at("thumbnail").filename, "thumbnail.jpg");
+    EXPECT_EQ(videoUpload.filename("thumbnail"), "thumbnail.jpg");
     EXPECT_EQ(jpegSize(videoUpload.part("thumbnail")), cg::Size(16, 9));
     EXPECT_EQ(videoUpload.part("duration"), "4") << "whole seconds, rounded as %.0f does";
     EXPECT_EQ(videoUpload.part("latitude"), "+48.8577");
@@ -311,13 +311,13 @@ TEST_F(EditorSave, EachMediumUploadsItsPartsAndLogsUnderItsName)
 
     const auto fileUpload = one("/article/file_update");
     EXPECT_EQ(fileUpload.target, "/article/file_update?article_id=42&value=1");
-    EXPECT_EQ(fileUpload.parts.at("file").filename, "file.dat");
+    EXPECT_EQ(fileUpload.filename("file"), "file.dat");
     EXPECT_EQ(fileUpload.part("file"), "notes");
     EXPECT_EQ(fileUpload.part("filename"), "Trip notes #1.txt");
 
     const auto mp3Upload = one("/article/mp3_update");
     EXPECT_EQ(mp3Upload.target, "/article/mp3_update?article_id=42&value=2");
-    EXPECT_EQ(mp3Upload.parts.at("abc").filename, "abc.mp3");
+    EXPECT_EQ(mp3Upload.filename("abc"), "abc.mp3");
     EXPECT_EQ(mp3Upload.part("abc"), "ID3 sound");
     EXPECT_EQ(mp3Upload.part("duration"), "75");
     EXPECT_EQ(mp3Upload.part("filename"), "song.mp3");
