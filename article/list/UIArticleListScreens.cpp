@@ -1,10 +1,15 @@
 #include "article/list/UIArticleListScreens.h"
 
+#include "article/edit/UIArticleEditViewController.h"
+#include "article/view/UIArticleViewController.h"
+#include "article/view/UICommentViewController.h"
 #include "platform/ui/ViewController.h"
 
-std::shared_ptr<ui::ViewController> UIArticleListScreens::commentScreen(const std::string&)
+std::shared_ptr<ui::ViewController> UIArticleListScreens::commentScreen(const std::string& articleID)
 {
-    return nullptr;
+    auto composer = std::make_shared<UICommentViewController>();
+    composer->setArticle_id(articleID);
+    return composer;
 }
 
 std::shared_ptr<ui::ViewController> UIArticleListScreens::loginScreen(PelkLoginHandler)
@@ -17,12 +22,17 @@ std::shared_ptr<ui::ViewController> UIArticleListScreens::informationScreen(cons
     return nullptr;
 }
 
-std::shared_ptr<ui::ViewController> UIArticleListScreens::articleScreen(const ns::Json&)
+std::shared_ptr<ui::ViewController> UIArticleListScreens::articleScreen(const ns::Json& article)
 {
-    return nullptr;
+    auto screen = std::make_shared<UIArticleViewController>();
+    screen->setArticleDictionary(article);
+    return screen;
 }
 
-std::shared_ptr<ui::ViewController> UIArticleListScreens::editorScreen(const std::optional<ns::Json>&)
+std::shared_ptr<ui::ViewController> UIArticleListScreens::editorScreen(const std::optional<ns::Json>& article)
 {
-    return nullptr;
+    auto editor = UIArticleEditViewController::make();
+    if (article)
+        editor->setArticleDictionary(*article);
+    return editor;
 }

@@ -2,6 +2,7 @@
 #include "article/list/UIArticleListTableViewController.h"
 
 #include "ListTestSupport.h"
+#include "article/edit/UIArticleEditViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/TableView.h"
@@ -109,6 +110,35 @@ TEST_F(OwnActions, NewArticleNeedsAnAccount)
     list->reloadInformationFromServer(false);
     ASSERT_TRUE(list->navigationItem().rightBarButtonItem());
     EXPECT_FALSE(list->navigationItem().rightBarButtonItem()->isEnabled());
+}
+
+TEST_F(OwnActions, EditTheDetailButtonAndAddOpenTheEditor)
+{
+    signIn();
+    m_site.answer(mine, {200, envelope(ns::Json::array({article(41, "A"), article(42, "B")}))});
+    auto list = show(true, mine);
+    auto table = list->tableView();
+    ASSERT_EQ(table->numberOfSections(), 2);
+
+    auto editorOnTop = [&]() -> std::optional<ns::Json> {
+        settle();
+        auto editor = std::dynamic_pointer_cast<UIArticleEditViewController>(m_navigation->topViewController());
+        EXPECT_TRUE(editor);
+        std::optional<ns::Json> article = editor ? editor->articleDictionary() : std::nullopt;
+        m_navigation->popToRootViewControllerAnimated(false);
+        settle();
+        return article;
+    };
+    table->editActionsForRowAtIndexPath({1, 0})[0]->perform({1, 0});
+    auto edited = editorOnTop();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ((*edited)["id"], 42);
+
+    list->accessoryButtonTappedForRowWithIndexPath(*table, {1, 0});
+    EXPECT_EQ(editorOnTop(), edited) << "the detail button opens the same editor";
+
+    list->navigationItem().rightBarButtonItem()->trigger();
+    EXPECT_EQ(editorOnTop(), std::nullopt) << "Add opens the editor on a new article";
 }
 
 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/StringDrawing.h"
+#include "article/view/UICommentViewController.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -247,6 +248,19 @@ TEST_F(ListRow, CommentWithoutAccountAsksToSignInFirst)
     settle();
     EXPECT_EQ(m_root->presentedViewController(), nullptr);
     EXPECT_EQ(cell->loginController(), nullptr) << "Cancel does nothing";
+}
+
+TEST_F(ListRow, CommentOpensTheComposerFullScreenForASignedInUser)
+{
+    signIn();
+    auto cell = row(article(42, "T"));
+    cell->commentButtonAction();
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(m_root->presentedViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+    auto composer = std::dynamic_pointer_cast<UICommentViewController>(navigation->topViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->article_id(), "42");
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include "ListTestSupport.h"
 #include "article/list/UIArticleListOwnerTableViewCell.h"
+#include "article/view/UIArticleViewController.h"
 #include "article/list/UIArticleLoadMoreTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -261,6 +262,18 @@ TEST_F(ArticleList, AllArticlesListIgnoresTheEditorsNotifications)
     auto list = show();
     ns::NotificationCenter::defaultCenter().postNotificationName("NOTIFICATION_KEY_NEW_ARTICLE", ns::Json(article(9, "New")));
     EXPECT_EQ(list->articlesArray().size(), 0u);
+}
+
+TEST_F(ArticleList, TappingAnArticleOpensItsScreen)
+{
+    m_site.answer(articles, {200, envelope(page(1, 2))});
+    auto list = show();
+    list->didSelectRowAtIndexPath(*list->tableView(), {1, 0});
+    settle();
+    auto screen = std::dynamic_pointer_cast<UIArticleViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->articleDictionary());
+    EXPECT_EQ((*screen->articleDictionary())["id"], 2);
 }
 
 }
