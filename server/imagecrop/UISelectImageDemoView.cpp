@@ -1,0 +1,233 @@
+#include "server/imagecrop/UISelectImageDemoView.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "server/imagecrop/UISelectImagePathMaskView.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double buttonWidth = 80;
+constexpr double buttonHeight = 50;
+
+std::shared_ptr<ui::Button> textButton(const char* title)
+{
+    auto button = ui::Button::make(cg::Rect(0, 0, buttonWidth, buttonHeight));
+    button->setTitle(title, ui::ControlState::Normal);
+    button->setTitleColor(cg::Color::whiteColor(), ui::ControlState::Normal);
+    button->setBackgroundColor(cg::Color::clearColor());
+    return button;
+}
+
+}
+
+std::shared_ptr<UISelectImageDemoView> UISelectImageDemoView::make(const cg::Rect& frame)
+{
+    auto view = std::shared_ptr<UISelectImageDemoView>(new UISelectImageDemoView(frame));
+    view->build();
+    return view;
+}
+
+UISelectImageDemoView::UISelectImageDemoView(const cg::Rect& frame)
+    : ui::View(frame)
+{
+}
+
+void UISelectImageDemoView::build()
+{
+    if (auto path = ns::Bundle::mainBundle().pathForResource("UISelectImageView", "bundle"))
+        m_myBundle = ns::Bundle::bundleWithPath(*path);
+    const cg::Size size = frame().size;
+    auto self = std::static_pointer_cast<UISelectImageDemoView>(sharedView());
+
+    m_scrollView = ui::ScrollView::make(cg::Rect(0, 0, size.width, size.height));
+    m_scrollView->setDelegate(self);
+    m_scrollView->setScrollEnabled(true);
+    m_scrollView->setMaximumZoomScale(10);
+    m_scrollView->setMinimumZoomScale(0.1);
+    m_scrollView->setZoomScale(1.0);
+    addSubview(m_scrollView);
+
+    m_maskView = UISelectImagePathMaskView::make(cg::Rect(0, 0, size.width, size.height));
+    addSubview(m_maskView);
+
+    m_tipsLabel = ui::Label::make(cg::Rect(0, 40, size.width, 30));
+    m_tipsLabel->setBackgroundColor(cg::Color::clearColor());
+    m_tipsLabel->setTextAlignment(cg::TextAlignment::center);
+    m_tipsLabel->setTextColor(cg::Color::whiteColor());
+    m_tipsLabel->setText("Move and Scale");
+    addSubview(m_tipsLabel);
+
+    m_doneButton = textButton("Done");
+    m_doneButton->addTarget(self, &UISelectImageDemoView::done_button_action, ui::ControlEvents::TouchUpInside);
+    addSubview(m_doneButton);
+
+    m_cancelButton = textButton("Cancel");
+    m_cancelButton->addTarget(self, &UISelectImageDemoView::cancel_button_action, ui::ControlEvents::TouchUpInside);
+    addSubview(m_cancelButton);
+
+    m_rotateButton = ui::Button::make(cg::Rect(0, 0, 32, 32));
+    if (m_myBundle)
+        if (auto path = m_myBundle->pathForResource("rotate", "png"))
+            m_rotateButton->setBackgroundImage(cg::Image::imageWithContentsOfFile(*path), ui::ControlState::Normal);
+    m_rotateButton->setBackgroundColor(cg::Color::clearColor());
+    m_rotateButton->addTarget(self, &UISelectImageDemoView::rotate_button_action, ui::ControlEvents::TouchUpInside);
+    addSubview(m_rotateButton);
+}
+
+void UISelectImageDemoView::setFrame(const cg::Rect& frame)
+{
+    ui::View::setFrame(frame);
+    const cg::Rect inside(0, 0, frame.width(), frame.height());
+    if (m_scrollView)
+        m_scrollView->setFrame(inside);
+    if (m_maskView)
+        m_maskView->setFrame(inside);
+}
+
+void UISelectImageDemoView::setTarget_aspect_ratio(double ratio)
+{
+    m_targetAspectRatio = ratio;
+    m_maskView->setTarget_aspect_ratio(ratio);
+}
+
+void UISelectImageDemoView::setRounded_mask(bool rounded)
+{
+    m_roundedMask = rounded;
+    m_maskView->setRounded_mask(rounded);
+}
+
+void UISelectImageDemoView::setSource_image(const std::shared_ptr<cg::Image>& image)
+{
+    m_sourceImage = fixOrientation(image);
+    const cg::Size size = m_sourceImage ? m_sourceImage->size() : cg::Size();
+    const double w = size.width, h = size.height;
+    if (m_imageView)
+        m_imageView->removeFromSuperview();
+    m_scrollView->setContentSize(size);
+    m_scrollView->setContentInset(cg::EdgeInsets(h / 2, w / 2, h / 2, w / 2));
+    m_imageView = ui::ImageView::make(m_sourceImage);
+    m_imageView->setFrame(cg::Rect(0, 0, w, h));
+    m_scrollView->addSubview(m_imageView);
+    scroll_view_to_center();
+
+    const cg::Rect hole = m_maskView->mask_rect();
+    if (w > 0 && h > 0) {
+        const double side = std::min(hole.width(), hole.height());
+        m_scrollView->setZoomScale(std::clamp(std::min(side / w, side / h), 0.1, 10.0));
+    }
+    m_scrollView->setContentOffset(cg::Point(-hole.minX(), -hole.minY()), true);
+    placeButtons();
+}
+
+void UISelectImageDemoView::placeButtons()
+{
+    const cg::Size screen = ui::Screen::mainScreen().bounds().size;
+    const double holeBottom = m_maskView->mask_rect().maxY();
+    double y = holeBottom + (screen.height - holeBottom) / 2;
+    if (y + buttonHeight / 2 > frame().height())
+        y = frame().height() - buttonHeight;
+    m_rotateButton->setCenter({screen.width / 2, y});
+    m_doneButton->setCenter({screen.width * 3 / 4, screen.height - 50});
+    m_cancelButton->setCenter({screen.width / 4, screen.height - 50});
+}
+
+void UISelectImageDemoView::scroll_view_to_center()
+{
+    const cg::Size picture = m_imageView->frame().size;
+    const cg::Size shown = m_scrollView->frame().size;
+    m_scrollView->setContentOffset(
+        cg::Point((picture.width - shown.width) / 2, (picture.height - shown.height) / 2), false);
+}
+
+std::shared_ptr<cg::Image> UISelectImageDemoView::fixOrientation(const std::shared_ptr<cg::Image>& image)
+{
+    if (!image || image->imageOrientation() == cg::ImageOrientation::up)
+        return image;
+    using O = cg::ImageOrientation;
+    const O o = image->imageOrientation();
+    const double w = image->size().width, h = image->size().height;
+    cg::AffineTransform transform = cg::AffineTransform::identity();
+    if (o == O::down || o == O::downMirrored)
+        transform = transform.translated(w, h).rotated(pi);
+    else if (o == O::left || o == O::leftMirrored)
+        transform = transform.translated(w, 0).rotated(pi / 2);
+    else if (o == O::right || o == O::rightMirrored)
+        transform = transform.translated(0, h).rotated(-pi / 2);
+    if (o == O::upMirrored || o == O::downMirrored)
+        transform = transform.translated(w, 0).scaled(-1, 1);
+    else if (o == O::leftMirrored || o == O::rightMirrored)
+        transform = transform.translated(h, 0).scaled(-1, 1);
+
+    const auto& bitmap = image->CGImage();
+    auto context = cg::Context::makeBitmap(int(w), int(h), !bitmap->hasAlpha());
+    context->concatCTM(transform);
+    if (cg::orientationSwapsSides(o))
+        context->drawImage(cg::Rect(0, 0, h, w), bitmap);
+    else
+        context->drawImage(cg::Rect(0, 0, w, h), bitmap);
+    auto upright = context->makeImage();
+    if (!upright)
+        return nullptr;
+    return cg::Image::imageWithCGImage(upright, 1, cg::ImageOrientation::up);
+}
+
+std::shared_ptr<cg::Image> UISelectImageDemoView::rotate_left(const std::shared_ptr<cg::Image>& image)
+{
+    if (!image)
+        return nullptr;
+    const auto& bitmap = image->CGImage();
+    const int w = bitmap->width(), h = bitmap->height();
+    // y up: a positive angle turns counter-clockwise; the turned picture then lies left of the
+    // origin, so move it right by its new width.
+    auto context = cg::Context::makeBitmap(h, w, !bitmap->hasAlpha());
+    context->translateCTM(h, 0);
+    context->rotateCTM(pi / 2);
+    context->drawImage(cg::Rect(0, 0, w, h), bitmap);
+    auto turned = context->makeImage();
+    if (!turned)
+        return nullptr;
+    return cg::Image::imageWithCGImage(turned, image->scale(), cg::ImageOrientation::up);
+}
+
+void UISelectImageDemoView::rotate_button_action()
+{
+    setSource_image(rotate_left(m_sourceImage));
+}
+
+void UISelectImageDemoView::done_button_action()
+{
+    auto keep = sharedView();
+    const double z = m_scrollView->zoomScale();
+    const cg::Point offset = m_scrollView->contentOffset();
+    const cg::Rect hole = m_maskView->mask_rect();
+    const cg::Rect crop(offset.x / z + hole.minX() / z, offset.y / z + hole.minY() / z, hole.width() / z,
+        hole.height() / z);
+    std::shared_ptr<cg::Image> cropped;
+    if (m_sourceImage)
+        if (auto part = cg::Bitmap::createWithImageInRect(m_sourceImage->CGImage(), crop))
+            cropped = cg::Image::imageWithCGImage(part);
+    if (auto d = delegate())
+        d->selectedImage(cropped);
+}
+
+void UISelectImageDemoView::cancel_button_action()
+{
+    auto keep = sharedView();
+    if (auto d = delegate())
+        d->selectedImage(nullptr);
+}
+
+std::shared_ptr<ui::View> UISelectImageDemoView::viewForZoomingInScrollView(ui::ScrollView&)
+{
+    return m_imageView;
+}

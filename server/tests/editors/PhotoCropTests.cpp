@@ -1,0 +1,262 @@
+// The crop view and its overlay: the hole's geometry and drawing, upright copies and quarter
+// turns, the layout for a picture and what Done cuts out of it.
+#include "server/imagecrop/UISelectImageDemoView.h"
+#include "server/imagecrop/UISelectImagePathMaskView.h"
+
+#include "CropTestSupport.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using croptest::picture;
+using croptest::ScreenSize;
+using croptest::Where;
+
+namespace {
+
+void expectRect(const cg::Rect& got, const cg::Rect& want, double tolerance = 0.01)
+{
+    EXPECT_NEAR(got.minX(), want.minX(), tolerance);
+    EXPECT_NEAR(got.minY(), want.minY(), tolerance);
+    EXPECT_NEAR(got.width(), want.width(), tolerance);
+    EXPECT_NEAR(got.height(), want.height(), tolerance);
+}
+
+class Receiver : public UISelectImageDemoViewDelegate {
+public:
+    void selectedImage(const std::shared_ptr<cg::Image>& image) override { images.push_back(image); }
+    std::vector<std::shared_ptr<cg::Image>> images;
+};
+
+// Lets the animated move of the picture to the hole finish.
+void settleSlide()
+{
+    ns::RunLoop::main().runUntil([] { return false; }, 0.6);
+}
+
+}
+
+TEST(CropHole, FollowsTheMainScreenAndTheRatio)
+{
+    struct Case {
+        cg::Size screen;
+        double ratio;
+        cg::Rect hole;
+    } const cases[] = {
+        {{390, 844}, 1.0, {30, 90, 330, 330}},
+        {{390, 844}, 2.0, {30, 90, 330, 165}},
+        // 964 x 964 is too tall for 260 points: thirteen shrinks by a tenth, centred.
+        {{1024, 400}, 1.0, {389.48, 90, 245.04, 245.04}},
+        {{390, 844}, 0.5, {30, 90, 330, 660}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height << " ratio " << c.ratio);
+        ScreenSize screen(c.screen);
+        expectRect(UISelectImagePathMaskView::maskRectFor(c.ratio), c.hole);
+        auto mask = UISelectImagePathMaskView::make({0, 0, 100, 100});
+        mask->setTarget_aspect_ratio(c.ratio);
+        expectRect(mask->mask_rect(), c.hole);
+        EXPECT_FALSE(mask->isUserInteractionEnabled());
+    }
+}
+
+TEST(CropHole, DimsAroundAHoleThatShowsWhatLiesBelow)
+{
+    ScreenSize screen({390, 844});
+    struct Case {
+        bool rounded;
+        double ratio;
+        const char* snapshot;
+    } const cases[] = {{false, 1.0, "crop-hole-square"}, {true, 1.0, "crop-hole-circle"}, {true, 2.0, "crop-hole-capsule"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.snapshot);
+        uitest::HeadlessWindow shown({390, 844});
+        auto below = ui::View::make({0, 0, 390, 844});
+        below->setBackgroundColor(cg::Color::redColor());
+        shown.window->addSubview(below);
+        auto mask = UISelectImagePathMaskView::make({0, 0, 390, 844});
+        mask->setRounded_mask(c.rounded);
+        mask->setTarget_aspect_ratio(c.ratio);
+        shown.window->addSubview(mask);
+        shown.backend->flush();
+        shown.backend->saveSnapshot(uitest::snapshotPath(c.snapshot));
+
+        const cg::Rect hole = mask->mask_rect();
+        const cg::Color dimmed(0.2, 0, 0, 1);
+        EXPECT_TRUE(uitest::near(shown.backend->colorAt(hole.center()), cg::Color::redColor(), 0.03));
+        EXPECT_TRUE(uitest::near(shown.backend->colorAt({10, 10}), dimmed, 0.03));
+        EXPECT_TRUE(uitest::near(shown.backend->colorAt({hole.midX(), hole.maxY() + 5}), dimmed, 0.03));
+        // Just inside the hole's top-left corner: clear for a rectangle, dimmed for round ends.
+        const cg::Color corner = shown.backend->colorAt({hole.minX() + 3, hole.minY() + 3});
+        EXPECT_TRUE(uitest::near(corner, c.rounded ? dimmed : cg::Color::redColor(), 0.03));
+    }
+}
+
+TEST(CropPictures, UprightCopiesKeepUprightOnesAndTurnTheOthers)
+{
+    auto up = picture(12, 8);
+    EXPECT_EQ(UISelectImageDemoView::fixOrientation(up), up);
+    for (int o = 1; o < 8; ++o) {
+        SCOPED_TRACE(o);
+        auto image = picture(12, 8, cg::ImageOrientation(o));
+        auto fixed = UISelectImageDemoView::fixOrientation(image);
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ(fixed->imageOrientation(), cg::ImageOrientation::up);
+        auto want = image->uprightBitmap();
+        ASSERT_EQ(fixed->CGImage()->width(), want->width());
+        ASSERT_EQ(fixed->CGImage()->height(), want->height());
+        if (cg::orientationSwapsSides(image->imageOrientation())) {
+            EXPECT_EQ(fixed->size(), cg::Size(8, 12));
+        }
+        for (int y = 0; y < want->height(); ++y)
+            for (int x = 0; x < want->width(); ++x)
+                ASSERT_EQ(croptest::origin(*fixed->CGImage(), x, y), croptest::origin(*want, x, y)) << x << "," << y;
+    }
+}
+
+TEST(CropPictures, AQuarterTurnLeftKeepsEveryPixel)
+{
+    auto turned = UISelectImageDemoView::rotate_left(picture(40, 30));
+    ASSERT_TRUE(turned);
+    const auto& b = *turned->CGImage();
+    ASSERT_EQ(b.width(), 30);
+    ASSERT_EQ(b.height(), 40);
+    // Turning left, the top row becomes the left column read upwards.
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(croptest::origin(b, x, y), (Where{39 - y, x})) << x << "," << y;
+
+    auto large = UISelectImageDemoView::rotate_left(picture(4000, 3000));
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->size(), cg::Size(3000, 4000));
+    EXPECT_EQ(croptest::origin(*large->CGImage(), 2999, 0), (Where{3999, 2999 % 256}));
+    EXPECT_EQ(croptest::origin(*large->CGImage(), 0, 3999), (Where{0, 0}));
+}
+
+TEST(CropView, FitsThePictureIntoTheHoleAndPlacesTheButtonsByTheScreen)
+{
+    ScreenSize screen({390, 844});
+    struct Case {
+        const char* name;
+        cg::Size view;
+        cg::Size picture;
+        double zoom;
+        double rotateY;
+    } const cases[] = {
+        {"wide picture", {390, 844}, {660, 330}, 0.5, 632},
+        {"tall picture", {390, 844}, {300, 600}, 0.55, 632},
+        {"tiny picture", {390, 844}, {10, 20}, 10, 632},
+        // The rotate button moves up into a short view; Done and Cancel stay by the screen.
+        {"short view", {390, 600}, {660, 330}, 0.5, 550},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = UISelectImageDemoView::make(cg::Rect({0, 0}, c.view));
+        view->setRounded_mask(true);
+        view->setTarget_aspect_ratio(1.0);
+        view->setSource_image(picture(int(c.picture.width), int(c.picture.height)));
+        settleSlide();
+        auto scroll = view->scroll_view();
+        EXPECT_EQ(scroll->frame(), cg::Rect({0, 0}, c.view));
+        EXPECT_EQ(scroll->minimumZoomScale(), 0.1);
+        EXPECT_EQ(scroll->maximumZoomScale(), 10);
+        EXPECT_NEAR(scroll->zoomScale(), c.zoom, 1e-9);
+        EXPECT_EQ(scroll->contentOffset(), cg::Point(-30, -90));
+        EXPECT_EQ(scroll->contentInset(), cg::EdgeInsets(c.picture.height / 2, c.picture.width / 2,
+                                              c.picture.height / 2, c.picture.width / 2));
+        EXPECT_EQ(view->image_view()->image(), view->source_image());
+        EXPECT_EQ(view->rotate_button()->center(), cg::Point(195, c.rotateY));
+        EXPECT_EQ(view->done_button()->center(), cg::Point(292.5, 794));
+        EXPECT_EQ(view->cancel_button()->center(), cg::Point(97.5, 794));
+        EXPECT_EQ(view->tips_label()->frame(), cg::Rect(0, 40, c.view.width, 30));
+        EXPECT_EQ(view->tips_label()->text(), "Move and Scale");
+    }
+}
+
+TEST(CropView, DoneCutsOutWhatLiesUnderTheHole)
+{
+    ScreenSize screen({390, 844});
+    struct Case {
+        const char* name;
+        cg::Point offset;        // the scroll view's, after the layout
+        bool anything;
+        cg::Size size;           // of the result
+        Where topLeft;           // where its top-left pixel came from
+    } const cases[] = {
+        // 660 x 660 at zoom 0.5: the picture fills the hole exactly.
+        {"as laid out", {-30, -90}, true, {660, 660}, {0, 0}},
+        // Moved 40 points left and 15 up on the screen: 80 and 30 picture pixels.
+        {"moved", {10, -75}, true, {580, 630}, {80, 30}},
+        // Moved right by half the hole: the left part of the hole shows background.
+        {"partly outside", {-195, -90}, true, {330, 660}, {0, 0}},
+        {"wholly outside", {400, -90}, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto receiver = std::make_shared<Receiver>();
+        auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+        view->setDelegate(receiver);
+        view->setTarget_aspect_ratio(1.0);
+        view->setSource_image(picture(660, 660));
+        settleSlide();
+        view->scroll_view()->setContentOffset(c.offset);
+        view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+        ASSERT_EQ(receiver->images.size(), 1u);
+        const auto& image = receiver->images[0];
+        ASSERT_EQ(bool(image), c.anything);
+        if (!image)
+            continue;
+        EXPECT_EQ(image->size(), c.size);
+        EXPECT_EQ(croptest::origin(*image->CGImage(), 0, 0), c.topLeft);
+    }
+}
+
+TEST(CropView, RotateLaysTheTurnedPictureOutAfreshAndCancelHandsOverNothing)
+{
+    ScreenSize screen({390, 844});
+    auto receiver = std::make_shared<Receiver>();
+    auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+    view->setDelegate(receiver);
+    view->setTarget_aspect_ratio(1.0);
+    view->setSource_image(picture(660, 330));
+    settleSlide();
+    view->scroll_view()->setZoomScale(2);
+    view->scroll_view()->setContentOffset({100, 100});
+    auto before = view->image_view();
+
+    view->rotate_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+    settleSlide();
+    EXPECT_EQ(view->source_image()->size(), cg::Size(330, 660));
+    EXPECT_NE(view->image_view(), before);
+    EXPECT_FALSE(before->superview());
+    EXPECT_NEAR(view->scroll_view()->zoomScale(), 0.5, 1e-9);
+    EXPECT_EQ(view->scroll_view()->contentOffset(), cg::Point(-30, -90));
+    EXPECT_TRUE(receiver->images.empty());
+
+    view->cancel_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+    ASSERT_EQ(receiver->images.size(), 1u);
+    EXPECT_FALSE(receiver->images[0]);
+}
+
+TEST(CropView, BuildsItsPartsAndFollowsItsFrame)
+{
+    auto view = UISelectImageDemoView::make({0, 0, 300, 400});
+    view->setFrame({10, 20, 500, 600});
+    EXPECT_EQ(view->scroll_view()->frame(), cg::Rect(0, 0, 500, 600));
+    EXPECT_EQ(view->mask_view()->frame(), cg::Rect(0, 0, 500, 600));
+    EXPECT_EQ(view->done_button()->frame().size, cg::Size(80, 50));
+    EXPECT_EQ(view->rotate_button()->frame().size, cg::Size(32, 32));
+    // The rotate picture comes from the application's "UISelectImageView" bundle.
+    ASSERT_TRUE(view->my_bundle());
+    auto rotate = view->rotate_button()->backgroundImageForState(ui::ControlState::Normal);
+    ASSERT_TRUE(rotate);
+    EXPECT_EQ(rotate->size(), cg::Size(32, 32));
+    EXPECT_EQ(view->done_button()->titleForState(ui::ControlState::Normal), "Done");
+    EXPECT_EQ(view->cancel_button()->titleForState(ui::ControlState::Normal), "Cancel");
+}
