@@ -1,5 +1,7 @@
 #include "article/NSArticleRecord.h"
 
+#include "server/client/NSDjangoStringEncoder.h"
+
 namespace {
 
 // The member, or nullptr for a missing one and for null.
@@ -73,7 +75,9 @@ std::optional<ns::URL> NSArticleRecord::address(const ns::Json& record)
 
 std::string NSArticleRecord::articlePath(const std::string& articleID)
 {
-    return "/article/article_" + articleID + "_json.html";
+    // An id from an opened link must not reach another server path: anything that could end
+    // the segment or start a query is escaped; digits pass unchanged.
+    return "/article/article_" + NSDjangoStringEncoder::encoder(articleID) + "_json.html";
 }
 
 std::optional<ns::Json> NSArticleRecord::fullArticleFromText(const std::optional<std::string>& text)

@@ -32,7 +32,8 @@ public:
     // The record's "url" when it forms an address; none for missing, empty or malformed.
     static std::optional<ns::URL> address(const ns::Json& record);
 
-    // The server path of the full article with the id `articleID` (decimal text).
+    // The server path of the full article with the id `articleID` (decimal text), the id
+    // percent-encoded so that it stays one path segment.
     static std::string articlePath(const std::string& articleID);
     // The full article from its reply text; none when the text is not JSON.
     static std::optional<ns::Json> fullArticleFromText(const std::optional<std::string>& text);

@@ -50,6 +50,9 @@ void PelkInputFloatViewController::viewDidAppear(bool)
 
 void PelkInputFloatViewController::doneAction()
 {
+    // Once it is closing a second confirmation (a repeated key, a second click) is ignored.
+    if (!isVisible())
+        return;
     auto keep = sharedController();
     if (m_handler)
         m_handler(ns::floatValue(m_inputView ? m_inputView->text() : std::string()));

@@ -52,6 +52,9 @@ void PelkLineStringEditViewController::viewDidAppear(bool)
 
 void PelkLineStringEditViewController::doneAction()
 {
+    // Once it is closing a second confirmation (a repeated key, a second click) is ignored.
+    if (!isVisible())
+        return;
     auto keep = sharedController();
     if (m_handler && m_ttField) {
         const std::string text = m_ttField->text();

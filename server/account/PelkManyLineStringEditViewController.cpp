@@ -101,6 +101,9 @@ void PelkManyLineStringEditViewController::textViewDidChange(ui::TextView&)
 
 void PelkManyLineStringEditViewController::doneAction()
 {
+    // Once it is closing a second confirmation (a repeated key, a second click) is ignored.
+    if (!isVisible())
+        return;
     auto keep = sharedController();
     if (m_handler && m_ttView) {
         if (m_ttView->text() == m_defaultValue)

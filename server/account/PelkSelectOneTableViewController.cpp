@@ -49,6 +49,9 @@ std::shared_ptr<ui::TableViewCell> PelkSelectOneTableViewController::cellForRowA
 
 void PelkSelectOneTableViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    // Once it is closing a second confirmation (a repeated key, a second click) is ignored.
+    if (!isVisible())
+        return;
     auto keep = sharedController();
     if (m_handler) {
         const std::string text = m_selectArray.at(size_t(indexPath.row));

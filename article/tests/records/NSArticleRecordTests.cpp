@@ -122,6 +122,20 @@ TEST(NSArticleRecord, ShareAddressNeedsAWholeAddress)
     }
 }
 
+TEST(NSArticleRecord, AnIdOfAnOpenedLinkStaysInItsPathSegment)
+{
+    struct Case {
+        const char* id;
+        const char* path;
+    } cases[] = {
+        {"42", "/article/article_42_json.html"},
+        {"7&x=1", "/article/article_7%26x%3D1_json.html"},
+        {"1/../../pelk/update?nickName=x#", "/article/article_1%2F..%2F..%2Fpelk%2Fupdate%3FnickName%3Dx%23_json.html"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NSArticleRecord::articlePath(c.id), c.path);
+}
+
 TEST(NSArticleRecord, AReplyThatIsNotJSONGivesNoArticle)
 {
     EXPECT_FALSE(NSArticleRecord::fullArticleFromText(std::nullopt));

@@ -100,13 +100,21 @@ TEST(SelectImageView, PickedPictureIsCroppedAndHandedOverAsPNG)
     EXPECT_EQ(demo->mask_view()->mask_rect(), cg::Rect(30, 90, 330, 330));
     s.stage.shown.backend->saveSnapshot(uitest::snapshotPath("select-image-crop"));
 
+    // Dragging through the overlay moves the picture: 40 points left are 80 pixels at zoom 0.5.
+    // A drag also keeps the offset within the content and its insets: here the picture's top
+    // edge may come no higher than 184 points above the view's top, so it drops to there.
+    EXPECT_EQ(demo->scroll_view()->zoomScale(), 0.5);
+    s.stage.shown.backend->drag({200, 300}, {160, 300}, 10);
+    EXPECT_EQ(demo->scroll_view()->contentOffset(), cg::Point(10, -184));
     s.stage.shown.backend->tap(demo->done_button()->center());
     ASSERT_EQ(s.owner->reports.size(), 1u);
     ASSERT_TRUE(s.owner->reports[0]);
     EXPECT_TRUE(s.owner->demoShownWhenReported) << "the crop view leaves after the report";
     auto image = cg::Image::imageWithData(*s.owner->reports[0]);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), cg::Size(660, 660));
+    // The hole now shows background on the right and above the picture.
+    EXPECT_EQ(image->size(), cg::Size(580, 472));
+    EXPECT_EQ(croptest::origin(*image->CGImage(), 0, 0), (croptest::Where{80, 0}));
     EXPECT_FALSE(s.demoShown());
     EXPECT_EQ(s.selector->superview(), s.stage.navigation->view()) << "removing the selector is the owner's task";
 

@@ -243,3 +243,28 @@ TEST(NumberEditor, AnswersADigitPicker)
     EXPECT_EQ(editor.titleForRow(9, 2), "9 kg");
 
 }
+
+TEST(SelectOneAndNumberEditors, ASecondConfirmationWhileClosingReportsNothingAndClosesNothingMore)
+{
+    Stage stage;
+    auto middle = std::make_shared<ui::ViewController>();
+    stage.push(middle);
+    Reports reports;
+    auto screen = picker(numbered(3), "Choice 1", reports);
+    stage.push(screen);
+    screen->didSelectRowAtIndexPath(*screen->tableView(), {0, 0});
+    screen->didSelectRowAtIndexPath(*screen->tableView(), {0, 2});
+    uitest::settle();
+    EXPECT_EQ(*reports.list, (std::vector<Report>{{true, "Choice 0"}}));
+    EXPECT_EQ(stage.top(), middle);
+
+    int numbers = 0;
+    auto number = std::make_shared<PelkInputFloatViewController>(2);
+    number->setHandler([&numbers](float) { ++numbers; });
+    stage.push(number);
+    stage.key("\r");
+    stage.key("\r");
+    uitest::settle();
+    EXPECT_EQ(numbers, 1);
+    EXPECT_EQ(stage.top(), middle);
+}

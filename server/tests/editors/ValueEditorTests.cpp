@@ -213,3 +213,33 @@ TEST(ManyLineStringEditor, TextAreaEndsWhereTheKeyboardBeginsUntilItHides)
     ns::NotificationCenter::defaultCenter().postNotificationName(ui::KeyboardWillShowNotification, {}, info);
     EXPECT_EQ(area->frame().height(), before);
 }
+
+TEST(StringEditors, ASecondConfirmationWhileClosingReportsNothingAndClosesNothingMore)
+{
+    // Return pressed twice in quick succession (key repeat), before the pop has finished:
+    // the screen below the editor must stay, and the value goes out once.
+    Stage stage;
+    auto middle = std::make_shared<ui::ViewController>();
+    stage.push(middle);
+    Reports reports;
+    auto line = std::make_shared<PelkLineStringEditViewController>();
+    line->setDefaultValue("once");
+    line->setHandler(reports.handler());
+    stage.push(line);
+    stage.key("\r");
+    stage.key("\r");
+    uitest::settle();
+    EXPECT_EQ(*reports.list, (std::vector<Report>{{false, "once"}}));
+    EXPECT_EQ(stage.top(), middle);
+
+    auto many = std::make_shared<PelkManyLineStringEditViewController>();
+    many->setDefaultValue("twice");
+    many->setHandler(reports.handler());
+    stage.push(many);
+    stage.type("!");
+    many->doneAction();
+    many->doneAction();
+    uitest::settle();
+    EXPECT_EQ(reports.list->size(), 2u);
+    EXPECT_EQ(stage.top(), middle);
+}

@@ -1,0 +1,230 @@
+// The single requests of a save: multipart uploads of local items, and the order, caption and
+// removal of server items. Each is counted while it runs.
+#include "article/edit/UIArticleEditViewController.h"
+
+#include "article/NSArticleRecord.h"
+#include "article/media/NSArticleFileObject.h"
+#include "article/media/NSArticleImageObject.h"
+#include "article/media/NSArticleMP3Object.h"
+#include "article/media/NSArticleVideoObject.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
+#include "server/client/NSDjangoStringEncoder.h"
+#include "server/client/PelkServer.h"
+
+namespace {
+
+constexpr double jpegQuality = 0.7;
+
+bool nonEmpty(const std::optional<std::string>& value)
+{
+    return value && !value->empty();
+}
+
+void addText(PelkServerParts& parts, const std::string& key, const std::optional<std::string>& value)
+{
+    if (nonEmpty(value))
+        parts[key] = *value;
+}
+
+void addJPEG(PelkServerParts& parts, const std::string& key, const std::shared_ptr<cg::Image>& image)
+{
+    if (auto jpeg = cg::ImageJPEGRepresentation(image, jpegQuality))
+        parts[key] = ns::Bytes(std::move(*jpeg));
+}
+
+void addData(PelkServerParts& parts, const std::string& key, const std::optional<ns::Bytes>& data)
+{
+    if (data)
+        parts[key] = *data;
+}
+
+} // namespace
+
+void UIArticleEditViewController::writeErrorPage(const std::optional<std::string>& body)
+{
+    if (body)
+        ns::FileManager::writeString(ns::documentsDirectory() + "/error.html", *body, true);
+}
+
+std::string UIArticleEditViewController::mediaID(const std::optional<ns::Json>& dictionary)
+{
+    return dictionary ? NSArticleRecord::idString(*dictionary).value_or("") : std::string();
+}
+
+void UIArticleEditViewController::sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,
+    std::function<void()> succeeded)
+{
+    ++m_uploadTasksNum;
+    auto self = sharedEditor();
+    const std::string name = logName;
+    PelkServer::shareServer()->postManyDataURL(path, parts,
+        [self, name, succeeded = std::move(succeeded)](std::optional<std::string> result, std::optional<std::string> error) {
+            --self->m_uploadTasksNum;
+            if (error) {
+                writeErrorPage(result);
+                ns::log("post %s error:%s", name.c_str(), error->c_str());
+                return;
+            }
+            const auto record = ns::JSONSerialization::JSONObjectWithData(result.value_or(""));
+            ns::log("upload %s result:%s", name.c_str(), record ? ns::description(*record).c_str() : "(null)");
+            if (succeeded)
+                succeeded();
+        },
+        [name](double fraction) {
+            ns::log("upload %s progress:%s", name.c_str(), ns::format("%.3f%%", fraction * 100).c_str());
+        });
+}
+
+namespace {
+std::string uploadPath(const char* medium, const std::string& articleID, long sort)
+{
+    return ns::format("article/%s_update?article_id=%s&value=%ld", medium, articleID.c_str(), sort);
+}
+}
+
+void UIArticleEditViewController::uploadImage(const std::shared_ptr<NSArticleImageObject>& item, long sort,
+    const std::string& articleID)
+{
+    PelkServerParts parts;
+    addJPEG(parts, "image.jpg", item->image());
+    addText(parts, "text", item->text());
+    sendUpload("image", uploadPath("image", articleID, sort), parts, {});
+}
+
+void UIArticleEditViewController::uploadVideo(const std::shared_ptr<NSArticleVideoObject>& item, long sort,
+    const std::string& articleID)
+{
+    PelkServerParts parts;
+    addJPEG(parts, "thumbnail.jpg", item->thumbnail());
+    if (item->videoFile())
+        addData(parts, "video.mp4", ns::FileManager::contentsOfFile(*item->videoFile()));
+    addText(parts, "text", item->text());
+    addText(parts, "altitude", item->altitude());
+    addText(parts, "longitude", item->longitude());
+    addText(parts, "latitude", item->latitude());
+    parts["duration"] = ns::format("%.0f", double(item->duration()));
+    // The item's own copy in the Documents folder goes once the server has the video.
+    const auto videoFile = item->videoFile();
+    sendUpload("video", uploadPath("video", articleID, sort), parts, [videoFile] {
+        if (videoFile)
+            ns::FileManager::removeItem(*videoFile);
+    });
+}
+
+void UIArticleEditViewController::uploadFile(const std::shared_ptr<NSArticleFileObject>& item, long sort,
+    const std::string& articleID)
+{
+    PelkServerParts parts;
+    addData(parts, "file.dat", item->fileContent());
+    addText(parts, "text", item->text());
+    if (item->fileName())
+        parts["filename"] = *item->fileName();
+    sendUpload("file", uploadPath("file", articleID, sort), parts, {});
+}
+
+void UIArticleEditViewController::uploadMP3(const std::shared_ptr<NSArticleMP3Object>& item, long sort,
+    const std::string& articleID)
+{
+    PelkServerParts parts;
+    addData(parts, "abc.mp3", item->mp3Content());
+    addText(parts, "text", item->text());
+    parts["duration"] = ns::format("%.0f", double(item->duration()));
+    if (item->fileName())
+        parts["filename"] = *item->fileName();
+    // MP3s report with the file texts.
+    sendUpload("file", uploadPath("mp3", articleID, sort), parts, {});
+}
+
+void UIArticleEditViewController::countedRequest(const std::string& path,
+    std::function<void(const std::optional<std::string>& error)> answered)
+{
+    ++m_uploadTasksNum;
+    auto self = sharedEditor();
+    PelkServer::shareServer()->request(path,
+        [self, answered = std::move(answered)](std::optional<std::string>, std::optional<std::string> error) {
+            --self->m_uploadTasksNum;
+            if (answered)
+                answered(error);
+        });
+}
+
+namespace {
+std::string sortQuery(const char* medium, const std::string& id, const std::string& sort)
+{
+    return ns::format("article/%s_update?id=%s&value=%s", medium, id.c_str(), sort.c_str());
+}
+std::string textQuery(const char* medium, const std::string& id, const std::optional<std::string>& caption)
+{
+    return ns::format("article/%s_update?id=%s&text=%s", medium, id.c_str(), NSDjangoStringEncoder::encoder(caption).c_str());
+}
+std::function<void(const std::optional<std::string>&)> removalLog(const char* medium)
+{
+    const std::string name = medium;
+    return [name](const std::optional<std::string>& error) {
+        ns::log(error ? "remove %s failed." : "remove %s success.", name.c_str());
+    };
+}
+}
+
+void UIArticleEditViewController::updateServerImageSort(const std::string& sort, const std::string& imageID)
+{
+    countedRequest(sortQuery("image", imageID, sort), {});
+}
+
+void UIArticleEditViewController::updateServerVideoSort(const std::string& sort, const std::string& videoID)
+{
+    countedRequest(sortQuery("video", videoID, sort), {});
+}
+
+void UIArticleEditViewController::updateServerFileSort(const std::string& sort, const std::string& fileID)
+{
+    countedRequest(sortQuery("file", fileID, sort), {});
+}
+
+void UIArticleEditViewController::updateServerMP3Sort(const std::string& sort, const std::string& mp3ID)
+{
+    countedRequest(sortQuery("mp3", mp3ID, sort), {});
+}
+
+void UIArticleEditViewController::updateServerImageText(const std::optional<std::string>& caption, const std::string& imageID)
+{
+    countedRequest(textQuery("image", imageID, caption), {});
+}
+
+void UIArticleEditViewController::updateServerVideoText(const std::optional<std::string>& caption, const std::string& videoID)
+{
+    countedRequest(textQuery("video", videoID, caption), {});
+}
+
+void UIArticleEditViewController::updateServerFileText(const std::optional<std::string>& caption, const std::string& fileID)
+{
+    countedRequest(textQuery("file", fileID, caption), {});
+}
+
+void UIArticleEditViewController::updateServerMP3Text(const std::optional<std::string>& caption, const std::string& mp3ID)
+{
+    countedRequest(textQuery("mp3", mp3ID, caption), {});
+}
+
+void UIArticleEditViewController::removeServerImage(const ns::Json& dictionary)
+{
+    countedRequest("article/image_remove?id=" + mediaID(dictionary), removalLog("image"));
+}
+
+void UIArticleEditViewController::removeServerVideo(const ns::Json& dictionary)
+{
+    countedRequest("article/video_remove?id=" + mediaID(dictionary), removalLog("video"));
+}
+
+void UIArticleEditViewController::removeServerFile(const ns::Json& dictionary)
+{
+    countedRequest("article/file_remove?id=" + mediaID(dictionary), removalLog("file"));
+}
+
+void UIArticleEditViewController::removeServerMP3(const ns::Json& dictionary)
+{
+    countedRequest("article/mp3_remove?id=" + mediaID(dictionary), removalLog("mp3"));
+}
+

@@ -1,0 +1,220 @@
+// The editor's save sequence: what a save sends in which order, the waiting thread, the final
+// reload, the notification and the failure alert.
+#include "article/edit/UIArticleEditViewController.h"
+
+#include "article/NSArticleRecord.h"
+#include "article/edit/UIArticleProgressView.h"
+#include "article/media/NSArticleFileObject.h"
+#include "article/media/NSArticleImageObject.h"
+#include "article/media/NSArticleMP3Object.h"
+#include "article/media/NSArticleVideoObject.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "server/client/PelkServer.h"
+
+namespace {
+
+constexpr const char* articlePath = "/article/update_article_json.html";
+constexpr const char* newArticleNotification = "NOTIFICATION_KEY_NEW_ARTICLE";
+constexpr const char* updateNotification = "NOTIFICATION_KEY_UPDATE";
+
+using Editor = UIArticleEditViewController;
+
+// One strip of an existing article: each server item gets its place (and its caption when
+// edited), each local item is uploaded at its place.
+template <class Item>
+void saveStrip(Editor& editor, const std::vector<std::shared_ptr<Item>>& items,
+    const std::optional<ns::Json>& (Item::*dictionary)() const,
+    void (Editor::*sort)(const std::string&, const std::string&),
+    void (Editor::*caption)(const std::optional<std::string>&, const std::string&),
+    void (Editor::*upload)(const std::shared_ptr<Item>&, long, const std::string&), const std::string& articleID)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        if (const auto& server = ((*item).*dictionary)()) {
+            const auto id = NSArticleRecord::idString(*server).value_or("");
+            (editor.*sort)(ns::format("%d", int(i)), id);
+            if (item->textChanged())
+                (editor.*caption)(item->text(), id);
+        } else {
+            (editor.*upload)(item, long(i), articleID);
+        }
+    }
+}
+
+} // namespace
+
+void UIArticleEditViewController::save()
+{
+    if (!m_postingView) {
+        std::shared_ptr<ui::View> root;
+        const auto windows = ui::Window::windows();
+        if (!windows.empty())
+            if (auto controller = windows.front()->rootViewController())
+                root = controller->view();
+        const cg::Rect frame = root ? cg::Rect({0, 0}, root->frame().size) : cg::Rect();
+        m_postingView = UIArticleProgressView::make(frame);
+        if (root)
+            root->addSubview(m_postingView);
+    }
+    if (m_postButton)
+        m_postButton->setEnabled(false);
+    m_postingView->startAnimated();
+
+    if (!m_articleDictionary) {
+        uploadNewArticle();
+        return;
+    }
+    const std::string articleID = NSArticleRecord::idString(*m_articleDictionary).value_or("");
+    const auto items = media();
+    for (const auto& removed : items.removedImages)
+        removeServerImage(removed);
+    for (const auto& removed : items.removedVideos)
+        removeServerVideo(removed);
+    for (const auto& removed : items.removedFiles)
+        removeServerFile(removed);
+    for (const auto& removed : items.removedMP3s)
+        removeServerMP3(removed);
+
+    // Every server item is told its place, moved or not; only edited captions are sent.
+    saveStrip(*this, items.images, &NSArticleImageObject::imageDictionary,
+        &UIArticleEditViewController::updateServerImageSort, &UIArticleEditViewController::updateServerImageText,
+        &UIArticleEditViewController::uploadImage, articleID);
+    saveStrip(*this, items.videos, &NSArticleVideoObject::videoDictionary,
+        &UIArticleEditViewController::updateServerVideoSort, &UIArticleEditViewController::updateServerVideoText,
+        &UIArticleEditViewController::uploadVideo, articleID);
+    saveStrip(*this, items.files, &NSArticleFileObject::fileDictionary,
+        &UIArticleEditViewController::updateServerFileSort, &UIArticleEditViewController::updateServerFileText,
+        &UIArticleEditViewController::uploadFile, articleID);
+    saveStrip(*this, items.mp3s, &NSArticleMP3Object::mp3Dictionary,
+        &UIArticleEditViewController::updateServerMP3Sort, &UIArticleEditViewController::updateServerMP3Text,
+        &UIArticleEditViewController::uploadMP3, articleID);
+
+    ++m_uploadTasksNum;
+    auto self = sharedEditor();
+    PelkServer::shareServer()->postURL(std::string(articlePath) + "?id=" + articleID,
+        {{"title", currentTitle()}, {"text", currentText()}},
+        [self](std::optional<std::string> result, std::optional<std::string> error) {
+            --self->m_uploadTasksNum;
+            if (!error)
+                return;
+            ns::log("save article failed error: %s", error->c_str());
+            writeErrorPage(result);
+            self->showFailureAlert();
+        });
+    waitingForUploadArticleID(articleID, false);
+}
+
+void UIArticleEditViewController::uploadNewArticle()
+{
+    auto self = sharedEditor();
+    PelkServer::shareServer()->postURL(articlePath, {{"title", currentTitle()}, {"text", currentText()}},
+        [self](std::optional<std::string> result, std::optional<std::string> error) {
+            if (error) {
+                ns::log("save article failed error: %s", error->c_str());
+                writeErrorPage(result);
+                self->showFailureAlert();
+                return;
+            }
+            ns::logLine("upload new article success.");
+            std::string parseError;
+            const auto created = ns::JSONSerialization::JSONObjectWithData(result.value_or(""), &parseError);
+            if (!created) {
+                ns::log("Error:%s", parseError.c_str());
+                self->m_postingView->stopAnimated();
+                return;
+            }
+            const std::string articleID = NSArticleRecord::idString(*created).value_or("");
+            const auto items = self->media();
+            for (size_t i = 0; i < items.images.size(); ++i)
+                self->uploadImage(items.images[i], long(i), articleID);
+            for (size_t i = 0; i < items.videos.size(); ++i)
+                self->uploadVideo(items.videos[i], long(i), articleID);
+            for (size_t i = 0; i < items.files.size(); ++i)
+                self->uploadFile(items.files[i], long(i), articleID);
+            for (size_t i = 0; i < items.mp3s.size(); ++i)
+                self->uploadMP3(items.mp3s[i], long(i), articleID);
+            self->waitingForUploadArticleID(articleID, true);
+        });
+}
+
+void UIArticleEditViewController::waitingForUploadArticleID(const std::string& articleID, bool isNewArticle)
+{
+    // The thread holds the editor until the reload is on the main queue, which then holds it.
+    ns::detachThread([self = sharedEditor(), articleID, isNewArticle]() mutable {
+        ns::sleepFor(0.5);
+        for (long count = self->m_uploadTasksNum.load(); count != 0; count = self->m_uploadTasksNum.load()) {
+            ns::log("uploading tasks num:%ld", count);
+            ns::sleepFor(0.5);
+        }
+        ns::logLine("All upload task completed, reload the article info.");
+        ns::dispatchMain([self = std::move(self), articleID, isNewArticle] { self->reloadArticle(articleID, isNewArticle); });
+    });
+}
+
+void UIArticleEditViewController::reloadArticle(const std::string& articleID, bool isNewArticle)
+{
+    auto self = sharedEditor();
+    PelkServer::shareServer()->request(NSArticleRecord::articlePath(articleID),
+        [self, isNewArticle](std::optional<std::string> result, std::optional<std::string> error) {
+            if (error) {
+                ns::log("reload article failed error: %s", error->c_str());
+                writeErrorPage(result);
+                self->showFailureAlert();
+                return;
+            }
+            std::string parseError;
+            const auto article = ns::JSONSerialization::JSONObjectWithData(result.value_or(""), &parseError);
+            if (!article) {
+                ns::log("Error:%s", parseError.c_str());
+                self->m_postingView->stopAnimated();
+                return;
+            }
+            ns::logLine(isNewArticle ? "upload new article completed." : "update article's title & text success.");
+            ns::NotificationCenter::defaultCenter().postNotificationName(
+                isNewArticle ? newArticleNotification : updateNotification, *article);
+            self->m_postingView->stopAnimated();
+            ns::dispatchMainAfter(0.2, [self] { self->cancel(); });
+        });
+}
+
+void UIArticleEditViewController::showFailureAlert()
+{
+    auto alert = ui::AlertController::alertControllerWithTitle("Failed", std::nullopt, ui::AlertControllerStyle::Alert);
+    auto self = sharedEditor();
+    alert->addAction(ui::AlertAction::actionWithTitle("OK", ui::AlertActionStyle::Default, [self](ui::AlertAction&) {
+        if (self->m_postingView)
+            self->m_postingView->stopAnimated();
+        if (auto navigation = self->navigationController())
+            navigation->popViewControllerAnimated(true);
+    }));
+    presentViewController(alert, true);
+}
+
+void UIArticleEditViewController::createArticleForPre()
+{
+    auto self = sharedEditor();
+    PelkServer::shareServer()->postURL(articlePath,
+        {{"title", m_preArticleTitle.value_or("")}, {"text", m_preArticleText.value_or("")}},
+        [self](std::optional<std::string> result, std::optional<std::string> error) {
+            if (error) {
+                ns::log("create new article in server Error: %s", error->c_str());
+                writeErrorPage(result);
+                return;
+            }
+            auto created = ns::JSONSerialization::JSONObjectWithData(result.value_or(""));
+            if (!created) {
+                ns::logLine("create new article failed.");
+                return;
+            }
+            self->m_articleDictionary = *created;
+            ns::NotificationCenter::defaultCenter().postNotificationName(newArticleNotification, *created);
+            ns::dispatchMain([self] { self->viewDidAppear(false); });
+        });
+}

@@ -1,0 +1,132 @@
+#pragma once
+// Shared bits of the media row tests: a home folder of this process's own (set before anything
+// opens the cache), a headless window with a root controller to present from, the loopback
+// server of the cache tests, pictures made here, and waiting on the main loop.
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "server/cache/PelkRequestManager.h"
+#include "server/tests/PelkCacheTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rowstest {
+
+// MARLOWEN_HOME points at a fresh folder for the whole program (each test runs in a process of
+// its own under ctest, so no test sees another's cache or Documents).
+class HomeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/rows-test-XXXXXX");
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        m_home = pattern;
+        setenv("MARLOWEN_HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_home); }
+
+private:
+    std::string m_home;
+};
+
+inline ns::Bytes toBytes(const std::string& text) { return ns::Bytes(text.begin(), text.end()); }
+inline std::string toText(const ns::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A PNG of one colour, as the server would send it.
+inline std::string solidPNG(cg::Color color, int width = 8, int height = 6)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i) {
+        rgba.push_back(std::uint8_t(color.red * 255));
+        rgba.push_back(std::uint8_t(color.green * 255));
+        rgba.push_back(std::uint8_t(color.blue * 255));
+        rgba.push_back(255);
+    }
+    auto image = cg::Image::imageWithCGImage(cg::Bitmap::fromRGBA(width, height, rgba.data()));
+    auto png = cg::ImagePNGRepresentation(image);
+    return std::string(png->begin(), png->end());
+}
+
+inline const cg::Color red{1, 0, 0, 1};
+inline const cg::Color blue{0, 0, 1, 1};
+inline const cg::Color green{0, 1, 0, 1};
+
+// The colour in the middle of a picture; clear for none.
+inline cg::Color colourOf(const std::shared_ptr<cg::Image>& image)
+{
+    if (!image)
+        return cg::Color::clearColor();
+    auto& bitmap = image->CGImage();
+    return bitmap->pixelAt(bitmap->width() / 2, bitmap->height() / 2);
+}
+
+inline bool waitFor(const std::function<bool()>& condition, double seconds = 10)
+{
+    return ns::RunLoop::main().runUntil(condition, seconds);
+}
+
+inline void settle(double seconds = 0.1)
+{
+    ns::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+inline PelkCacheTestServer::Reply reply(int status, std::string body)
+{
+    PelkCacheTestServer::Reply answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    return answer;
+}
+
+// Stores `body` in the request manager's cache under `address`, fresh (an hour) or stale.
+inline void primeCache(PelkCacheTestServer& server, const std::string& path, const std::string& address,
+    const std::string& body, bool fresh)
+{
+    PelkCacheTestServer::Reply reply;
+    reply.body = body;
+    if (fresh)
+        reply.cacheControl = "max-age=3600";
+    server.setReply(path, reply);
+    bool done = false;
+    PelkRequestManager::defaultPelkRequestManager().request(address,
+        [&done](const std::optional<ns::Bytes>&, bool, const std::optional<std::string>&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; })) << "priming " << address;
+}
+
+// A 1010-point window (the width the rows are measured against) with a root controller.
+struct RowWindow {
+    uitest::HeadlessWindow headless{cg::Size(1010, 700)};
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+
+    RowWindow()
+    {
+        ns::Device::currentDevice().resetUserInterfaceIdiom();
+        headless.window->setRootViewController(root);
+    }
+    ~RowWindow()
+    {
+        ns::Device::currentDevice().resetUserInterfaceIdiom();
+        // Let the pool's answers drain so the next test starts from a free manager.
+        waitFor([] {
+            for (auto& task : PelkRequestManager::defaultPelkRequestManager().existTaskArray())
+                if (task->isBusy())
+                    return false;
+            return true;
+        }, 5);
+    }
+    void show(const std::shared_ptr<ui::View>& row) { root->view()->addSubview(row); }
+};
+
+}

@@ -1,0 +1,171 @@
+#include "article/view/UIArticleViewImageTableViewCell.h"
+
+#include "article/view/UIArticleRowLayout.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Screen.h"
+#include "server/cache/PelkRequestManager.h"
+
+#include <cmath>
+
+namespace {
+
+std::optional<std::string> address(const ns::Json& dictionary, const char* key)
+{
+    auto* value = ns::jsonMember(dictionary, key);
+    return value ? ns::jsonStringValue(*value) : std::nullopt;
+}
+
+float wholeNumber(const ns::Json& dictionary, const char* key)
+{
+    auto* value = ns::jsonMember(dictionary, key);
+    return value ? std::trunc(float(ns::jsonDoubleValue(*value))) : 0.f;
+}
+
+}
+
+std::shared_ptr<UIArticleViewImageTableViewCell> UIArticleViewImageTableViewCell::make(
+    ui::TableViewCellStyle style, const std::string& reuseIdentifier)
+{
+    auto cell = std::make_shared<UIArticleViewImageTableViewCell>(style, reuseIdentifier);
+    cell->build();
+    return cell;
+}
+
+UIArticleViewImageTableViewCell::UIArticleViewImageTableViewCell(ui::TableViewCellStyle style,
+    const std::string& reuseIdentifier)
+    : ui::TableViewCell(style, reuseIdentifier)
+{
+}
+
+void UIArticleViewImageTableViewCell::build()
+{
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    if (auto path = ns::Bundle::mainBundle().pathForResource("UIArticleViewImageTableViewCell", "bundle"))
+        m_myBundle = ns::Bundle::bundleWithPath(*path);
+
+    auto size = frame().size;
+    m_baseView = ui::View::make(cg::Rect(m_space, m_space, size.width - 2 * m_space, size.height - 2 * m_space));
+    contentView()->addSubview(m_baseView);
+
+    m_myImageView = ui::ImageView::make(cg::Rect(0, 0, size.width - 2 * m_space, size.height - m_space));
+    if (m_myBundle) {
+        if (auto path = m_myBundle->pathForResource("default", "png"))
+            m_myImageView->setImage(cg::Image::imageWithContentsOfFile(*path));
+    }
+    m_myImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    m_myImageView->layer()->setCornerRadius(6);
+    m_myImageView->layer()->setMasksToBounds(true);
+    m_myImageView->layer()->setBorderWidth(0);
+    m_myImageView->setAutoresizingMask(ui::AutoresizingMask::None);
+    m_baseView->addSubview(m_myImageView);
+
+    m_myTextView = ui::TextView::make(cg::Rect(0, 0, size.width - 2 * m_space, 0));
+    m_myTextView->setFont(cg::Font::fontWithName("PingFangSC-Light", 12));
+    m_myTextView->setTextAlignment(cg::TextAlignment::center);
+    m_myTextView->setTextContainerInset(cg::EdgeInsets{0, 0, 0, 0});
+    m_myTextView->setSelectable(false);
+    m_myTextView->setEditable(false);
+    m_myTextView->setScrollEnabled(false);
+    m_myTextView->setContentOffset(cg::Point(0, 0));
+    m_myTextView->setAutoresizingMask(ui::AutoresizingMask::None);
+    m_baseView->addSubview(m_myTextView);
+
+    addConstraint(ui::LayoutConstraint::constraintWithItem(sharedView(), ui::LayoutConstraint::Attribute::Height,
+        ui::LayoutConstraint::Relation::GreaterThanOrEqual, m_baseView, ui::LayoutConstraint::Attribute::Height, 1,
+        m_space + 12));
+}
+
+void UIArticleViewImageTableViewCell::setImageDictionary(const ns::Json& imageDictionary)
+{
+    m_imageDictionary = imageDictionary;
+    ++m_generation;
+    refreshFrame();
+    // After the caller has returned, as the row's loads always begin.
+    ns::dispatchMain([weak = weakSelf(), generation = m_generation] {
+        auto self = weak.lock();
+        if (self && self->m_generation == generation)
+            self->loadThumbnail();
+    });
+}
+
+void UIArticleViewImageTableViewCell::setFrame(const cg::Rect& frame)
+{
+    ui::TableViewCell::setFrame(frame);
+    refreshFrame();
+}
+
+void UIArticleViewImageTableViewCell::refreshFrame()
+{
+    if (!m_baseView)
+        return; // the base cell sets a frame before the row has its views
+    float w = wholeNumber(m_imageDictionary, "image_width");
+    float h = wholeNumber(m_imageDictionary, "image_height");
+    auto picture = m_myImageView->frame();
+    if (w > 0 && h > 0) {
+        float width = float(UIArticleRowLayout::firstWindowWidth()) - 2 * m_space;
+        float height = h * width / w;
+        picture.size = cg::Size(width, height);
+        m_myImageView->setFrame(picture);
+    }
+
+    double captionHeight = 0;
+    auto* text = ns::jsonMember(m_imageDictionary, "text");
+    auto caption = text ? ns::jsonStringValue(*text) : std::nullopt;
+    if (caption && !caption->empty()) {
+        captionHeight = UIArticleRowLayout::captionHeight(*caption, m_myTextView->font(),
+            ui::Screen::mainScreen().bounds().size.width - 2 * m_space);
+        m_myTextView->setText(*caption);
+    }
+    double rowWidth = frame().size.width - 2 * m_space;
+    m_myTextView->setFrame(cg::Rect(0, picture.maxY(), rowWidth, captionHeight));
+    m_baseView->setFrame(cg::Rect(m_space, m_space, rowWidth, picture.size.height + captionHeight));
+}
+
+void UIArticleViewImageTableViewCell::loadThumbnail()
+{
+    auto weak = weakSelf();
+    unsigned generation = m_generation;
+    auto cached = PelkRequestManager::defaultPelkRequestManager().request(address(m_imageDictionary, "thumbnail"),
+        [weak, generation](const std::optional<ns::Bytes>& data, bool updated, const std::optional<std::string>&) {
+            auto self = weak.lock();
+            if (!self || self->m_generation != generation)
+                return;
+            if (updated && !self->m_fullImageHasCompleted && data)
+                self->showPicture(*data);
+        });
+    if (cached)
+        showPicture(*cached);
+    loadFullImage();
+}
+
+void UIArticleViewImageTableViewCell::loadFullImage()
+{
+    m_fullImageHasCompleted = false;
+    auto weak = weakSelf();
+    unsigned generation = m_generation;
+    auto cached = PelkRequestManager::defaultPelkRequestManager().request(address(m_imageDictionary, "image"),
+        [weak, generation](const std::optional<ns::Bytes>& data, bool updated, const std::optional<std::string>&) {
+            auto self = weak.lock();
+            if (!self || self->m_generation != generation)
+                return;
+            if (updated && data)
+                self->showPicture(*data);
+            self->m_fullImageHasCompleted = true;
+        });
+    if (cached)
+        showPicture(*cached);
+}
+
+void UIArticleViewImageTableViewCell::showPicture(const ns::Bytes& bytes)
+{
+    if (auto image = cg::Image::imageWithData(bytes))
+        m_myImageView->setImage(std::move(image));
+}
+
+std::weak_ptr<UIArticleViewImageTableViewCell> UIArticleViewImageTableViewCell::weakSelf()
+{
+    return std::static_pointer_cast<UIArticleViewImageTableViewCell>(sharedView());
+}
