@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using croptest::picture;
 using croptest::ScreenSize;
 using croptest::Where;
@@ -259,4 +261,33 @@ TEST(CropView, BuildsItsPartsAndFollowsItsFrame)
     EXPECT_EQ(rotate->size(), cg::Size(32, 32));
     EXPECT_EQ(view->done_button()->titleForState(ui::ControlState::Normal), "Done");
     EXPECT_EQ(view->cancel_button()->titleForState(ui::ControlState::Normal), "Cancel");
+}
+
+TEST(CropView, ControlAndTheWheelZoomThePictureAndDoneFollowsTheZoom)
+{
+    ScreenSize screen({390, 844});
+    uitest::HeadlessWindow shown({390, 844});
+    auto receiver = std::make_shared<Receiver>();
+    auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+    view->setDelegate(receiver);
+    view->setTarget_aspect_ratio(1.0);
+    view->setSource_image(picture(660, 660));
+    shown.window->addSubview(view);
+    settleSlide();
+    ASSERT_EQ(view->scroll_view()->zoomScale(), 0.5);
+
+    // Wheel steps up with Control zoom in, each by about a tenth; the overlay lets them through.
+    for (int step = 0; step < 5; ++step)
+        shown.backend->scroll(view->mask_view()->mask_rect().center(), 0, -10, ui::KeyModifierFlags::Control);
+    const double zoom = view->scroll_view()->zoomScale();
+    EXPECT_NEAR(zoom, 0.5 * std::pow(1.1, 5), 1e-6);
+    EXPECT_EQ(view->image_view()->frame().size, cg::Size(660 * zoom, 660 * zoom));
+
+    shown.backend->tap(view->done_button()->center());
+    ASSERT_EQ(receiver->images.size(), 1u);
+    ASSERT_TRUE(receiver->images[0]);
+    // The hole now spans fewer picture pixels than the 660 at the fitting zoom (the zoom keeps
+    // the point under the pointer and may leave background in the hole's upper part).
+    EXPECT_NEAR(receiver->images[0]->size().width, 330 / zoom, 1.01);
+    EXPECT_LE(receiver->images[0]->size().height, 330 / zoom + 1);
 }

@@ -1,0 +1,67 @@
+#pragma once
+// The file strip of the article editor: one tile per file item, in the article's order,
+// then the add tile, which opens the document picker for any files. It owns its items and
+// the dictionaries of the server items removed from it, and reports every change to its
+// delegate, the editor. Main thread. An unreadable picked file still becomes an item, without
+// content.
+
+#include "article/edit/AddFileCollectionViewCell.h"
+#include "article/edit/FileCollectionViewCell.h"
+#include "article/edit/UIArticleEditItemsTableViewCell.h"
+#include "article/media/NSArticleFileObject.h"
+
+class UIArticleEditFileTableViewCell;
+
+class UIArticleEditFilesTableViewCellDelegate {
+public:
+    virtual ~UIArticleEditFilesTableViewCellDelegate() = default;
+    // A caption was edited or a tile moved.
+    virtual void textAndValueChangedFromArticleEditFilesTableViewCell(UIArticleEditFileTableViewCell& cell) = 0;
+    // An item was added or removed.
+    virtual void fileNumberChanged(UIArticleEditFileTableViewCell& cell) = 0;
+};
+
+class UIArticleEditFileTableViewCell : public UIArticleEditItemsTableViewCell<NSArticleFileObject>,
+                                      public FileCollectionViewCellDelegate,
+                                      public AddFileCollectionViewCellDelegate,
+    public ui::DocumentPickerDelegate {
+public:
+    // initWithStyle:reuseIdentifier:
+    static std::shared_ptr<UIArticleEditFileTableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
+    UIArticleEditFileTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
+        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier)) {}
+
+    // Appends the item and its tile in an animated batch of its own and reports the count.
+    void addFileWith(std::shared_ptr<NSArticleFileObject> item);
+
+    void selectFile();
+    void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
+    void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
+
+    void removeFileCollectionViewCell(FileCollectionViewCell& cell) override;
+    void textChangedCollectionViewCell(FileCollectionViewCell& cell) override;
+    void addFileFromAddImageCollectionViewCell(AddFileCollectionViewCell& cell) override;
+
+    std::shared_ptr<UIArticleEditFilesTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<UIArticleEditFilesTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::optional<Items>& filesArray() const { return m_items; }
+    void setFilesArray(std::optional<Items> items);
+    // The dictionaries of the removed server items, in the order of their removal.
+    const std::optional<std::vector<ns::Json>>& removedFilesDictionaryArray() const { return m_removed; }
+
+    // The add tile at its place.
+    std::shared_ptr<ui::CollectionViewCell> addImageCellWithIndexPath(const ui::IndexPath& indexPath);
+
+protected:
+    std::shared_ptr<ui::CollectionViewCell> itemTile(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+    std::shared_ptr<ui::CollectionViewCell> addTile(ui::CollectionView&, const ui::IndexPath& indexPath) override
+    {
+        return addImageCellWithIndexPath(indexPath);
+    }
+    void reportTextAndValueChanged() override;
+    void reportNumberChanged() override;
+
+private:
+    std::shared_ptr<UIArticleEditFileTableViewCell> self();
+    std::weak_ptr<UIArticleEditFilesTableViewCellDelegate> m_delegate;
+};

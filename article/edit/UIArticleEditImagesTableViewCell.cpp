@@ -1,0 +1,138 @@
+#include "article/edit/UIArticleEditImagesTableViewCell.h"
+
+#include "article/media/NSArticleFileURL.h"
+#include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
+
+std::shared_ptr<UIArticleEditImagesTableViewCell> UIArticleEditImagesTableViewCell::make(ui::TableViewCellStyle style,
+                                                                                         std::string reuseIdentifier)
+{
+    auto strip = std::make_shared<UIArticleEditImagesTableViewCell>(style, std::move(reuseIdentifier));
+    strip->build("cell", [](const cg::Rect& frame) { return ImageCollectionViewCell::make(frame); },
+                 "add", [](const cg::Rect& frame) { return AddImageCollectionViewCell::make(frame); });
+    return strip;
+}
+
+std::shared_ptr<UIArticleEditImagesTableViewCell> UIArticleEditImagesTableViewCell::self()
+{
+    return std::static_pointer_cast<UIArticleEditImagesTableViewCell>(sharedView());
+}
+
+void UIArticleEditImagesTableViewCell::setImagesArray(std::optional<Items> items)
+{
+    m_items = std::move(items);
+    collectionView()->reloadData();
+}
+
+void UIArticleEditImagesTableViewCell::addImageWith(std::shared_ptr<NSArticleImageObject> item)
+{
+    appendItem(std::move(item));
+    insertLastItemTile();
+    reportNumberChanged();
+}
+
+std::shared_ptr<ui::CollectionViewCell> UIArticleEditImagesTableViewCell::itemTile(ui::CollectionView& collectionView,
+                                                                                   const ui::IndexPath& indexPath)
+{
+    auto tile = std::static_pointer_cast<ImageCollectionViewCell>(dequeue(collectionView, "cell", indexPath));
+    tile->setDelegate(std::static_pointer_cast<ImageCollectionViewCellDelegate>(self()));
+    tile->setArticleEditStyle(articleEditStyle());
+    if (isItemShake())
+        tile->beginShake();
+    else
+        tile->stopShake();
+    tile->setImageObject(itemAt(std::size_t(indexPath.item())));
+    return tile;
+}
+
+std::shared_ptr<ui::CollectionViewCell> UIArticleEditImagesTableViewCell::addImageCellWithIndexPath(const ui::IndexPath& indexPath)
+{
+    auto tile = std::static_pointer_cast<AddImageCollectionViewCell>(dequeue(*collectionView(), "add", indexPath));
+    tile->setDelegate(std::static_pointer_cast<AddImageCollectionViewCellDelegate>(self()));
+    return tile;
+}
+
+void UIArticleEditImagesTableViewCell::removeImageCollectionViewCell(ImageCollectionViewCell& cell)
+{
+    if (cell.imageObject())
+        recordRemoval(cell.imageObject()->imageDictionary());
+    removeTile(cell);
+}
+
+void UIArticleEditImagesTableViewCell::textChangedCollectionViewCell(ImageCollectionViewCell&)
+{
+    reportTextAndValueChanged();
+}
+
+void UIArticleEditImagesTableViewCell::addImageFromAddImageCollectionViewCell(AddImageCollectionViewCell&)
+{
+    if (ns::Device::currentDevice().userInterfaceIdiom() == ns::UserInterfaceIdiom::Mac)
+        selectImageMacCatalyst();
+    else
+        selectImage();
+}
+
+void UIArticleEditImagesTableViewCell::selectImage()
+{
+    presentPhotoLibrary("public.image", std::static_pointer_cast<ui::ImagePickerControllerDelegate>(self()));
+}
+
+void UIArticleEditImagesTableViewCell::selectImageFile()
+{
+    presentDocumentPicker({"jpg", "jpeg", "png"}, std::static_pointer_cast<ui::DocumentPickerDelegate>(self()));
+}
+
+void UIArticleEditImagesTableViewCell::selectImageMacCatalyst()
+{
+    std::weak_ptr<UIArticleEditImagesTableViewCell> weak = self();
+    presentSourceChoice(
+        [weak] {
+            if (auto strip = weak.lock())
+                strip->selectImage();
+        },
+        [weak] {
+            if (auto strip = weak.lock())
+                strip->selectImageFile();
+        });
+}
+
+void UIArticleEditImagesTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info)
+{
+    if (info.mediaType != "public.image")
+        return;
+    auto item = std::make_shared<NSArticleImageObject>();
+    item->setImage(info.originalImage);
+    std::weak_ptr<UIArticleEditImagesTableViewCell> weak = self();
+    picker.dismissViewControllerAnimated(true, [weak, item] {
+        if (auto strip = weak.lock())
+            strip->collectionView()->performBatchUpdates([&] { strip->addImageWith(item); }, nullptr);
+    });
+}
+
+void UIArticleEditImagesTableViewCell::imagePickerControllerDidCancel(ui::ImagePickerController& picker)
+{
+    picker.dismissViewControllerAnimated(true);
+}
+
+void UIArticleEditImagesTableViewCell::didPickDocumentsAtURLs(ui::DocumentPickerViewController&, const std::vector<std::string>& urls)
+{
+    for (const auto& url : urls) {
+        NSArticleFileURL::startAccessingSecurityScopedResource(url);
+        auto item = std::make_shared<NSArticleImageObject>();
+        item->setImage(cg::Image::imageWithContentsOfFile(NSArticleFileURL::pathForURL(url)));
+        collectionView()->performBatchUpdates([&] { addImageWith(item); }, nullptr);
+        NSArticleFileURL::stopAccessingSecurityScopedResource(url);
+    }
+}
+
+void UIArticleEditImagesTableViewCell::reportTextAndValueChanged()
+{
+    if (auto d = delegate())
+        d->textAndValueChangedFromArticleEditImagesTableViewCell(*this);
+}
+
+void UIArticleEditImagesTableViewCell::reportNumberChanged()
+{
+    if (auto d = delegate())
+        d->imageNumberChanged(*this);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The image strip of the article editor: one tile per image, in the article's order, then the
+// add tile, which opens the photo library (on the desktop, a choice of the photo library or
+// picture files). It owns its items and the dictionaries of the server images removed from
+// it, and reports every change to its delegate, the editor. Main thread. An unreadable picked
+// picture still becomes an item, without a picture.
+
+#include "article/edit/AddImageCollectionViewCell.h"
+#include "article/edit/ImageCollectionViewCell.h"
+#include "article/edit/UIArticleEditItemsTableViewCell.h"
+#include "article/media/NSArticleImageObject.h"
+
+class UIArticleEditImagesTableViewCell;
+
+class UIArticleEditImagesTableViewCellDelegate {
+public:
+    virtual ~UIArticleEditImagesTableViewCellDelegate() = default;
+    // A caption was edited or a tile moved.
+    virtual void textAndValueChangedFromArticleEditImagesTableViewCell(UIArticleEditImagesTableViewCell& cell) = 0;
+    // An item was added or removed.
+    virtual void imageNumberChanged(UIArticleEditImagesTableViewCell& cell) = 0;
+};
+
+class UIArticleEditImagesTableViewCell : public UIArticleEditItemsTableViewCell<NSArticleImageObject>,
+                                         public ImageCollectionViewCellDelegate,
+                                         public AddImageCollectionViewCellDelegate,
+                                         public ui::ImagePickerControllerDelegate,
+                                         public ui::DocumentPickerDelegate {
+public:
+    // initWithStyle:reuseIdentifier:
+    static std::shared_ptr<UIArticleEditImagesTableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
+    UIArticleEditImagesTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
+        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier)) {}
+
+    // Appends the item and its tile and reports the count; callers wrap it in a batch update.
+    void addImageWith(std::shared_ptr<NSArticleImageObject> item);
+
+    void selectImage();
+    void selectImageFile();
+    void selectImageMacCatalyst();
+    void didFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+    void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
+    void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
+
+    void removeImageCollectionViewCell(ImageCollectionViewCell& cell) override;
+    void textChangedCollectionViewCell(ImageCollectionViewCell& cell) override;
+    void addImageFromAddImageCollectionViewCell(AddImageCollectionViewCell& cell) override;
+
+    std::shared_ptr<UIArticleEditImagesTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<UIArticleEditImagesTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::optional<Items>& imagesArray() const { return m_items; }
+    void setImagesArray(std::optional<Items> items);
+    // The dictionaries of the removed server images, in the order of their removal.
+    const std::optional<std::vector<ns::Json>>& removedImagesDictionaryArray() const { return m_removed; }
+
+    // The add tile at its place.
+    std::shared_ptr<ui::CollectionViewCell> addImageCellWithIndexPath(const ui::IndexPath& indexPath);
+
+protected:
+    std::shared_ptr<ui::CollectionViewCell> itemTile(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+    std::shared_ptr<ui::CollectionViewCell> addTile(ui::CollectionView&, const ui::IndexPath& indexPath) override
+    {
+        return addImageCellWithIndexPath(indexPath);
+    }
+    void reportTextAndValueChanged() override;
+    void reportNumberChanged() override;
+
+private:
+    std::shared_ptr<UIArticleEditImagesTableViewCell> self();
+    std::weak_ptr<UIArticleEditImagesTableViewCellDelegate> m_delegate;
+};

@@ -1,0 +1,203 @@
+#include "article/edit/UIArticleEditVideosTableViewCell.h"
+
+#include "article/media/NSArticleFileURL.h"
+#include "article/media/NSMov2Mp4.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Path.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/media/Asset.h"
+
+#include <algorithm>
+
+std::shared_ptr<UIArticleEditVideosTableViewCell> UIArticleEditVideosTableViewCell::make(ui::TableViewCellStyle style,
+                                                                                         std::string reuseIdentifier)
+{
+    auto strip = std::make_shared<UIArticleEditVideosTableViewCell>(style, std::move(reuseIdentifier));
+    strip->build("cell_video", [](const cg::Rect& frame) { return VideoCollectionViewCell::make(frame); },
+                 "add_video", [](const cg::Rect& frame) { return AddVideoCollectionViewCell::make(frame); });
+    return strip;
+}
+
+std::shared_ptr<UIArticleEditVideosTableViewCell> UIArticleEditVideosTableViewCell::self()
+{
+    return std::static_pointer_cast<UIArticleEditVideosTableViewCell>(sharedView());
+}
+
+void UIArticleEditVideosTableViewCell::setVideosArray(std::optional<Items> items)
+{
+    m_items = std::move(items);
+    collectionView()->reloadData();
+}
+
+void UIArticleEditVideosTableViewCell::addVideoItemWith(std::shared_ptr<NSArticleVideoObject> item)
+{
+    // The answer is not looked at: a video without a frame is added without a thumbnail.
+    std::shared_ptr<cg::Image> thumbnail;
+    float duration = 0;
+    NSMov2Mp4().mp4Information(ns::fileURLWithPath(item->videoFile().value_or("")), thumbnail, duration);
+    item->setThumbnail(thumbnail);
+    item->setDuration(duration);
+    item->setVideoSize(thumbnail ? thumbnail->size() : cg::Size());
+
+    appendItem(std::move(item));
+    insertLastItemTile();
+    std::weak_ptr<UIArticleEditVideosTableViewCell> weak = self();
+    collectionView()->performBatchUpdates([] {}, [weak](bool) {
+        if (auto strip = weak.lock())
+            strip->reportNumberChanged();
+    });
+}
+
+std::shared_ptr<ui::CollectionViewCell> UIArticleEditVideosTableViewCell::itemTile(ui::CollectionView& collectionView,
+                                                                                   const ui::IndexPath& indexPath)
+{
+    auto tile = std::static_pointer_cast<VideoCollectionViewCell>(dequeue(collectionView, "cell_video", indexPath));
+    tile->setDelegate(std::static_pointer_cast<VideoCollectionViewCellDelegate>(self()));
+    tile->setArticleEditStyle(articleEditStyle());
+    if (isItemShake())
+        tile->beginShake();
+    else
+        tile->stopShake();
+    tile->setVideoObject(itemAt(std::size_t(indexPath.item())));
+    return tile;
+}
+
+std::shared_ptr<ui::CollectionViewCell> UIArticleEditVideosTableViewCell::addImageCellWithIndexPath(const ui::IndexPath& indexPath)
+{
+    auto tile = std::static_pointer_cast<AddVideoCollectionViewCell>(dequeue(*collectionView(), "add_video", indexPath));
+    tile->setDelegate(std::static_pointer_cast<AddVideoCollectionViewCellDelegate>(self()));
+    return tile;
+}
+
+void UIArticleEditVideosTableViewCell::removeImageCollectionViewCell(VideoCollectionViewCell& cell)
+{
+    if (cell.videoObject())
+        recordRemoval(cell.videoObject()->videoDictionary());
+    removeTile(cell);
+}
+
+void UIArticleEditVideosTableViewCell::textChangedCollectionViewCell(VideoCollectionViewCell&)
+{
+    reportTextAndValueChanged();
+}
+
+void UIArticleEditVideosTableViewCell::addVideoFromAddVideoCollectionViewCell(AddVideoCollectionViewCell&)
+{
+    if (ns::Device::currentDevice().userInterfaceIdiom() == ns::UserInterfaceIdiom::Mac)
+        selectVideoMacCatalyst();
+    else
+        selectVideo();
+}
+
+void UIArticleEditVideosTableViewCell::selectVideo()
+{
+    presentPhotoLibrary("public.movie", std::static_pointer_cast<ui::ImagePickerControllerDelegate>(self()));
+}
+
+void UIArticleEditVideosTableViewCell::selectVideoFile()
+{
+    presentDocumentPicker({"mp4"}, std::static_pointer_cast<ui::DocumentPickerDelegate>(self()));
+}
+
+void UIArticleEditVideosTableViewCell::selectVideoMacCatalyst()
+{
+    std::weak_ptr<UIArticleEditVideosTableViewCell> weak = self();
+    presentSourceChoice(
+        [weak] {
+            if (auto strip = weak.lock())
+                strip->selectVideo();
+        },
+        [weak] {
+            if (auto strip = weak.lock())
+                strip->selectVideoFile();
+        });
+}
+
+void UIArticleEditVideosTableViewCell::takeMetadata(NSArticleVideoObject& item, const std::vector<av::MetadataItem>& metadata)
+{
+    for (const auto& entry : metadata) {
+        if (entry.commonKey == av::MetadataCommonKeyCreationDate) {
+            item.setDate(entry.value);
+        } else if (entry.commonKey == av::MetadataCommonKeyLocation) {
+            // "+DD.DDDD+DDD.DDDD+AAA.AAA/": latitude, longitude and altitude by position.
+            const std::string& place = entry.stringValue();
+            if (place.size() >= 8)
+                item.setLatitude(place.substr(0, 8));
+            if (place.size() >= 17)
+                item.setLongitude(place.substr(8, 9));
+            if (place.size() >= 26) {
+                std::string altitude = place.substr(17, 9);
+                altitude.erase(std::remove(altitude.begin(), altitude.end(), '/'), altitude.end());
+                item.setAltitude(altitude);
+            }
+        } else if (entry.commonKey == av::MetadataCommonKeyModel) {
+            item.setDevice(entry.stringValue());
+        } else if (entry.commonKey == av::MetadataCommonKeySoftware) {
+            item.setSoftware(entry.stringValue());
+        }
+    }
+}
+
+void UIArticleEditVideosTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info)
+{
+    if (info.mediaType != "public.movie" || !info.mediaURL)
+        return;
+    const std::string& source = *info.mediaURL;
+    std::string sourcePath = NSArticleFileURL::pathForURL(source);
+    // The converted file keeps the picked file's name and extension.
+    std::string target = ns::appendingPathComponent(ns::documentsDirectory(), ns::lastPathComponent(sourcePath));
+    auto item = std::make_shared<NSArticleVideoObject>();
+    item->setVideoFile(target);
+    if (auto asset = av::Asset::assetWithURL(sourcePath))
+        takeMetadata(*item, asset->metadata());
+
+    // The picker stays up while the conversion runs; progress is not shown.
+    std::weak_ptr<UIArticleEditVideosTableViewCell> weak = self();
+    auto shown = std::static_pointer_cast<ui::ViewController>(picker.shared_from_this());
+    NSMov2Mp4().convertMovSourceURL(sourcePath, target, [weak, item, shown](bool finished, float, const std::optional<av::Error>&) {
+        if (!finished)
+            return;
+        ns::dispatchMain([weak, item, shown] {
+            if (auto strip = weak.lock())
+                strip->addVideoItemWith(item);
+            shown->dismissViewControllerAnimated(true);
+        });
+    });
+}
+
+void UIArticleEditVideosTableViewCell::imagePickerControllerDidCancel(ui::ImagePickerController& picker)
+{
+    picker.dismissViewControllerAnimated(true);
+}
+
+void UIArticleEditVideosTableViewCell::didPickDocumentsAtURLs(ui::DocumentPickerViewController&, const std::vector<std::string>& urls)
+{
+    for (const auto& url : urls) {
+        NSArticleFileURL::startAccessingSecurityScopedResource(url);
+        std::string path = NSArticleFileURL::pathForURL(url);
+        std::string name = ns::format("%d_", int(ns::random32() % 1000000)) + ns::lastPathComponent(path);
+        std::string target = ns::appendingPathComponent(ns::documentsDirectory(), name);
+        // A failed copy is not reported: the item points at the target all the same.
+        ns::FileManager::copyItem(path, target);
+        auto item = std::make_shared<NSArticleVideoObject>();
+        item->setVideoFile(target);
+        addVideoItemWith(item);
+        NSArticleFileURL::stopAccessingSecurityScopedResource(url);
+    }
+}
+
+void UIArticleEditVideosTableViewCell::reportTextAndValueChanged()
+{
+    if (auto d = delegate())
+        d->textAndValueChangedFromArticleEditVideosTableViewCell(*this);
+}
+
+void UIArticleEditVideosTableViewCell::reportNumberChanged()
+{
+    if (auto d = delegate())
+        d->videoNumberChanged(*this);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The video strip of the article editor: one tile per video, in the article's order, then the
+// add tile, which opens the photo library (on the desktop, a choice of the photo library or MP4
+// files). A movie from the photo library is read for its recording metadata and converted to
+// MP4 in the Documents folder, and shows once the conversion has ended; an MP4 file is copied
+// there under a random number prefix. Every local video gets its first frame, length and size
+// when it is appended. The strip owns its items and the dictionaries of the server videos
+// removed from it, and reports every change to its delegate, the editor.
+// Main thread; the conversion's end is handed over from the export's thread. Nothing is shown
+// on a failure: a failed conversion or copy still adds the item, pointing at its target path.
+
+#include "article/edit/AddVideoCollectionViewCell.h"
+#include "article/edit/UIArticleEditItemsTableViewCell.h"
+#include "article/edit/VideoCollectionViewCell.h"
+#include "article/media/NSArticleVideoObject.h"
+#include "platform/media/MetadataItem.h"
+
+class UIArticleEditVideosTableViewCell;
+
+class UIArticleEditVideosTableViewCellDelegate {
+public:
+    virtual ~UIArticleEditVideosTableViewCellDelegate() = default;
+    // A caption was edited or a tile moved.
+    virtual void textAndValueChangedFromArticleEditVideosTableViewCell(UIArticleEditVideosTableViewCell& cell) = 0;
+    // An item was added or removed.
+    virtual void videoNumberChanged(UIArticleEditVideosTableViewCell& cell) = 0;
+};
+
+class UIArticleEditVideosTableViewCell : public UIArticleEditItemsTableViewCell<NSArticleVideoObject>,
+                                         public VideoCollectionViewCellDelegate,
+                                         public AddVideoCollectionViewCellDelegate,
+                                         public ui::ImagePickerControllerDelegate,
+                                         public ui::DocumentPickerDelegate {
+public:
+    // initWithStyle:reuseIdentifier:
+    static std::shared_ptr<UIArticleEditVideosTableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
+    UIArticleEditVideosTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
+        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier)) {}
+
+    // Fills the item's thumbnail, length and size from its file, appends it and its tile, and
+    // reports the count once an empty animated batch has completed.
+    void addVideoItemWith(std::shared_ptr<NSArticleVideoObject> item);
+
+    void selectVideo();
+    void selectVideoFile();
+    void selectVideoMacCatalyst();
+    void didFinishPickingMediaWithInfo(ui::ImagePickerController& picker, const ui::ImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+    void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
+    void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
+
+    void removeImageCollectionViewCell(VideoCollectionViewCell& cell) override;
+    void textChangedCollectionViewCell(VideoCollectionViewCell& cell) override;
+    void addVideoFromAddVideoCollectionViewCell(AddVideoCollectionViewCell& cell) override;
+
+    std::shared_ptr<UIArticleEditVideosTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<UIArticleEditVideosTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::optional<Items>& videosArray() const { return m_items; }
+    void setVideosArray(std::optional<Items> items);
+    // The dictionaries of the removed server videos, in the order of their removal.
+    const std::optional<std::vector<ns::Json>>& removedVideosDictionaryArray() const { return m_removed; }
+
+    // The add tile at its place.
+    std::shared_ptr<ui::CollectionViewCell> addImageCellWithIndexPath(const ui::IndexPath& indexPath);
+
+    // The recording's date, place, model and software from a movie's metadata, later entries
+    // of a key winning; an ISO 6709 place is cut by position, each piece only when it is whole.
+    static void takeMetadata(NSArticleVideoObject& item, const std::vector<av::MetadataItem>& metadata);
+
+protected:
+    std::shared_ptr<ui::CollectionViewCell> itemTile(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+    std::shared_ptr<ui::CollectionViewCell> addTile(ui::CollectionView&, const ui::IndexPath& indexPath) override
+    {
+        return addImageCellWithIndexPath(indexPath);
+    }
+    void reportTextAndValueChanged() override;
+    void reportNumberChanged() override;
+
+private:
+    std::shared_ptr<UIArticleEditVideosTableViewCell> self();
+    std::weak_ptr<UIArticleEditVideosTableViewCellDelegate> m_delegate;
+};

@@ -1,0 +1,309 @@
+// The strips' pickers: which picker each add tile opens on which idiom, and how what the user
+// picks becomes items, with real pictures, movies and recordings made here.
+#include "article/edit/UIArticleEditFileTableViewCell.h"
+#include "article/edit/UIArticleEditImagesTableViewCell.h"
+#include "article/edit/UIArticleEditMP3TableViewCell.h"
+#include "article/edit/UIArticleEditVideosTableViewCell.h"
+#include "article/tests/edit/EditTestSupport.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Path.h"
+#include "platform/media/Asset.h"
+#include "platform/media/tests/TestMovie.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/FileChooser.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+using namespace edittest;
+
+namespace {
+
+struct Counter : UIArticleEditImagesTableViewCellDelegate,
+                 UIArticleEditVideosTableViewCellDelegate,
+                 UIArticleEditFilesTableViewCellDelegate,
+                 UIArticleEditMP3sTableViewCellDelegate {
+    int counted = 0;
+    void textAndValueChangedFromArticleEditImagesTableViewCell(UIArticleEditImagesTableViewCell&) override {}
+    void imageNumberChanged(UIArticleEditImagesTableViewCell&) override { ++counted; }
+    void textAndValueChangedFromArticleEditVideosTableViewCell(UIArticleEditVideosTableViewCell&) override {}
+    void videoNumberChanged(UIArticleEditVideosTableViewCell&) override { ++counted; }
+    void textAndValueChangedFromArticleEditFilesTableViewCell(UIArticleEditFileTableViewCell&) override {}
+    void fileNumberChanged(UIArticleEditFileTableViewCell&) override { ++counted; }
+    void textAndValueChangedFromArticleEditMP3sTableViewCell(UIArticleEditMP3TableViewCell&) override {}
+    void mp3NumberChanged(UIArticleEditMP3TableViewCell&) override { ++counted; }
+};
+
+// A window whose root shows one strip, the file chooser scripted, and the idiom chosen.
+template <class Strip>
+struct PickerStage {
+    uitest::HeadlessWindow shown {{600, 700}};
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<Counter> counter = std::make_shared<Counter>();
+    std::shared_ptr<Strip> strip = Strip::make(ui::TableViewCellStyle::Default, "strip");
+    std::vector<ui::FileChooserRequest> requests;
+    std::optional<std::vector<std::string>> answer;
+    std::string folder = av::test::makeTemporaryFolder();
+
+    explicit PickerStage(ns::UserInterfaceIdiom idiom)
+    {
+        ns::Device::currentDevice().setUserInterfaceIdiomForTesting(idiom);
+        shown.window->setRootViewController(root);
+        strip->setDelegate(std::shared_ptr<Counter>(counter));
+        strip->setFrame({0, 0, 600, 700});
+        root->view()->addSubview(strip);
+        ui::FileChooser::setChooser([this](const ui::FileChooserRequest& request, ui::FileChooser::Result result) {
+            requests.push_back(request);
+            ns::RunLoop::main().post([result, answer = answer] { result(answer); });
+        });
+        shown.backend->flush();
+    }
+    ~PickerStage()
+    {
+        ui::FileChooser::setChooser(nullptr);
+        ns::Device::currentDevice().resetUserInterfaceIdiom();
+        std::filesystem::remove_all(folder);
+    }
+    void tapAddTile()
+    {
+        auto cv = strip->collectionView();
+        auto add = cv->cellForItemAtIndexPath(ui::IndexPath::indexPathForItem(cv->numberOfItemsInSection(0) - 1, 0));
+        ASSERT_TRUE(add);
+        shown.backend->tap(add->convertPointTo(add->bounds().center(), nullptr));
+        settle();
+    }
+    template <class T>
+    std::shared_ptr<T> presented() const
+    {
+        return std::dynamic_pointer_cast<T>(root->presentedViewController());
+    }
+    void choose(const std::string& actionTitle)
+    {
+        auto alert = presented<ui::AlertController>();
+        ASSERT_TRUE(alert);
+        for (auto& action : alert->actions())
+            if (action->title() == actionTitle)
+                alert->chooseAction(action);
+        settle();
+    }
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+};
+
+TEST(StripPickers, OnTheDesktopTheImageStripAsksForPhotosOrFiles)
+{
+    PickerStage<UIArticleEditImagesTableViewCell> stage(ns::UserInterfaceIdiom::Mac);
+    stage.strip->setImagesArray(UIArticleEditImagesTableViewCell::Items {});
+    stage.shown.backend->flush();
+    stage.tapAddTile();
+    auto alert = stage.presented<ui::AlertController>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Video");
+    EXPECT_EQ(alert->message(), "Select video from photos or file?");
+    EXPECT_EQ(alert->preferredStyle(), ui::AlertControllerStyle::Alert);
+    ASSERT_EQ(alert->actions().size(), 3u);
+    std::vector<std::pair<std::string, ui::AlertActionStyle>> actions;
+    for (auto& action : alert->actions())
+        actions.emplace_back(action->title(), action->style());
+    EXPECT_EQ(actions, (std::vector<std::pair<std::string, ui::AlertActionStyle>> {
+                           {"Photo", ui::AlertActionStyle::Default}, {"File", ui::AlertActionStyle::Default},
+                           {"Cancel", ui::AlertActionStyle::Cancel}}));
+
+    // Photo: the photo library, pictures only, full screen; the picked picture is appended.
+    stage.answer = std::vector<std::string> {stage.write("red.png", pngBytes(5, 4, cg::Color::redColor()))};
+    stage.choose("Photo");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == 1; }, 5));
+    EXPECT_FALSE(stage.root->presentedViewController()) << "the picker is gone before the item shows";
+    auto items = *stage.strip->imagesArray();
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_TRUE(items[0]->image());
+    EXPECT_EQ(items[0]->image()->size(), cg::Size(5, 4));
+    EXPECT_FALSE(items[0]->imageDictionary());
+    EXPECT_EQ(stage.requests.back().mimeTypes, (std::vector<std::string> {"image/*"}));
+
+    // File: the document picker for jpg, jpeg and png, several at once; an unreadable
+    // picture still becomes an item, without a picture.
+    stage.answer = std::vector<std::string> {stage.write("broken.jpg", "no jpeg"), stage.write("b.png", pngBytes(2, 2, cg::Color::blueColor()))};
+    stage.tapAddTile();
+    stage.choose("File");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == 3; }, 5));
+    EXPECT_EQ(stage.requests.back().patterns, (std::vector<std::string> {"*.jpg", "*.jpeg", "*.png"}));
+    EXPECT_TRUE(stage.requests.back().multiple);
+    items = *stage.strip->imagesArray();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FALSE(items[1]->image());
+    ASSERT_TRUE(items[2]->image());
+
+    // Cancel: nothing more.
+    stage.tapAddTile();
+    stage.choose("Cancel");
+    EXPECT_FALSE(stage.root->presentedViewController());
+    EXPECT_EQ(stage.requests.size(), 2u);
+}
+
+TEST(StripPickers, OnThePadTheVideoStripOpensTheMovieLibraryAsASheetAndCancelClosesIt)
+{
+    PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Pad);
+    stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
+    stage.shown.backend->flush();
+    ui::ImagePickerController* seen = nullptr;
+    ui::FileChooser::setChooser([&](const ui::FileChooserRequest& request, ui::FileChooser::Result result) {
+        stage.requests.push_back(request);
+        auto picker = stage.presented<ui::ImagePickerController>();
+        seen = picker.get();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->mediaTypes(), (std::vector<std::string> {"public.movie"}));
+        EXPECT_EQ(picker->sourceType(), ui::ImagePickerControllerSourceType::PhotoLibrary);
+        EXPECT_FALSE(picker->allowsEditing());
+        EXPECT_EQ(picker->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
+        ns::RunLoop::main().post([result] { result(std::nullopt); });
+    });
+    stage.tapAddTile();
+    settle(0.2);
+    EXPECT_TRUE(seen) << "the picker opens at once, without asking";
+    EXPECT_FALSE(stage.root->presentedViewController()) << "a cancelled picker is closed";
+    EXPECT_TRUE(stage.strip->videosArray()->empty());
+}
+
+TEST(StripPickers, MovieFromTheLibraryShowsOnlyOnceConvertedAndThePickerClosesThen)
+{
+    PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Phone);
+    stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
+    std::string movie = stage.folder + "/IMG_0007.MOV";
+    av::test::MovieSpec spec;
+    spec.width = 320;
+    spec.height = 180;
+    spec.seconds = 1.5;
+    spec.metadata = {{"com.apple.quicktime.location.ISO6709", "+37.3317-122.0302+010.000/"},
+                     {"com.apple.quicktime.model", "iPhone 15"},
+                     {"com.apple.quicktime.software", "17.2"},
+                     {"com.apple.quicktime.creationdate", "2026-12-01T10:00:00+0100"}};
+    av::test::makeMovie(movie, spec);
+    stage.answer = std::vector<std::string> {movie};
+    stage.tapAddTile();
+
+    EXPECT_TRUE(stage.presented<ui::ImagePickerController>()) << "the picker stays while the movie converts";
+    EXPECT_TRUE(stage.strip->videosArray()->empty());
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == 1; }, 60));
+    settle();
+    EXPECT_FALSE(stage.root->presentedViewController());
+
+    auto item = (*stage.strip->videosArray())[0];
+    std::string target = testHome().documents() + "/IMG_0007.MOV";
+    EXPECT_EQ(item->videoFile(), target) << "the converted file keeps the picked file's name";
+    auto converted = av::Asset::assetWithURL(target);
+    ASSERT_TRUE(converted->isReadable());
+    EXPECT_EQ(converted->tracksWithMediaType(av::MediaType::video).size(), 1u);
+    EXPECT_EQ(item->latitude(), "+37.3317");
+    EXPECT_EQ(item->longitude(), "-122.0302");
+    EXPECT_EQ(item->altitude(), "+010.000");
+    EXPECT_EQ(item->device(), "iPhone 15");
+    // The tool writes its own encoder entry after ours; the later entry of a key wins.
+    std::optional<std::string> software;
+    for (auto& entry : av::Asset::assetWithURL(movie)->metadata())
+        if (entry.commonKey == av::MetadataCommonKeySoftware)
+            software = entry.value;
+    EXPECT_EQ(item->software(), software);
+    EXPECT_TRUE(item->date());
+    ASSERT_TRUE(item->thumbnail());
+    EXPECT_EQ(item->videoSize(), cg::Size(320, 180));
+    EXPECT_EQ(item->duration(), 1);
+    std::filesystem::remove(target);
+}
+
+TEST(StripPickers, MovieFileIsCopiedUnderARandomPrefixEachTimeItIsChosen)
+{
+    PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Mac);
+    stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
+    stage.shown.backend->flush();
+    std::string movie = stage.folder + "/holiday clip.mp4";
+    av::test::MovieSpec spec;
+    spec.container = "mp4";
+    spec.width = 64;
+    spec.height = 48;
+    av::test::makeMovie(movie, spec);
+    stage.answer = std::vector<std::string> {movie};
+    for (int pick = 1; pick <= 2; ++pick) {
+        stage.tapAddTile();
+        stage.choose("File");
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == pick; }, 10));
+    }
+    EXPECT_EQ(stage.requests.back().patterns, (std::vector<std::string> {"*.mp4"}));
+    auto items = *stage.strip->videosArray();
+    ASSERT_EQ(items.size(), 2u);
+    std::regex copied(R"(\d{1,6}_holiday clip\.mp4)");
+    for (auto& item : items) {
+        std::string name = ns::lastPathComponent(item->videoFile().value_or(""));
+        EXPECT_TRUE(std::regex_match(name, copied)) << name;
+        EXPECT_EQ(ns::deletingLastPathComponent(*item->videoFile()), testHome().documents());
+        EXPECT_EQ(std::filesystem::file_size(*item->videoFile()), std::filesystem::file_size(movie)) << "copied unchanged";
+        ASSERT_TRUE(item->thumbnail());
+        EXPECT_EQ(item->videoSize(), cg::Size(64, 48));
+        std::filesystem::remove(*item->videoFile());
+    }
+    EXPECT_NE(items[0]->videoFile(), items[1]->videoFile());
+}
+
+TEST(StripPickers, FileAndMp3StripsAppendEveryChosenFileInOrder)
+{
+    PickerStage<UIArticleEditFileTableViewCell> files(ns::UserInterfaceIdiom::Pad);
+    files.strip->setFilesArray(UIArticleEditFileTableViewCell::Items {});
+    files.shown.backend->flush();
+    files.answer = std::vector<std::string> {files.write("one.txt", "1"), files.write("two.pdf", "22"), files.write("three", "333")};
+    files.tapAddTile();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return files.counter->counted == 3; }, 5));
+    EXPECT_TRUE(files.requests.back().patterns.empty()) << "any file";
+    EXPECT_TRUE(files.requests.back().multiple);
+    std::vector<std::string> names;
+    for (auto& item : *files.strip->filesArray())
+        names.push_back(item->fileName().value_or("") + "=" + std::to_string(item->fileContent()->size()));
+    EXPECT_EQ(names, (std::vector<std::string> {"one.txt=1", "two.pdf=2", "three=3"}));
+
+    PickerStage<UIArticleEditMP3TableViewCell> mp3s(ns::UserInterfaceIdiom::Mac);
+    mp3s.strip->setMp3sArray(UIArticleEditMP3TableViewCell::Items {});
+    mp3s.shown.backend->flush();
+    std::string take = mp3s.folder + "/take.mp3";
+    av::test::MovieSpec spec;
+    spec.video = false;
+    spec.container = "mp3";
+    spec.seconds = 3.4;
+    av::test::makeMovie(take, spec);
+    mp3s.answer = std::vector<std::string> {take};
+    mp3s.tapAddTile();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return mp3s.counter->counted == 1; }, 5));
+    EXPECT_EQ(mp3s.requests.back().patterns, (std::vector<std::string> {"*.mp3"})) << "no choice asked on the desktop";
+    EXPECT_EQ((*mp3s.strip->mp3sArray())[0]->duration(), 3);
+}
+
+TEST(StripPickers, LocationTextIsCutByPositionAndLaterEntriesWin)
+{
+    struct Case {
+        std::vector<std::string> places;
+        std::optional<std::string> latitude, longitude, altitude;
+    } cases[] = {
+        {{"+37.3317-122.0302+010.000/"}, "+37.3317", "-122.0302", "+010.000"},
+        {{"+37.3317-122.0302/"}, "+37.3317", "-122.0302", std::nullopt},
+        {{"+37.331"}, std::nullopt, std::nullopt, std::nullopt},
+        {{"+48.8566+002.3522+035.000/", "+37.3317-122.0302/"}, "+37.3317", "-122.0302", "+035.000"},
+    };
+    for (const auto& c : cases) {
+        std::vector<av::MetadataItem> metadata;
+        for (auto& place : c.places)
+            metadata.push_back({"com.apple.quicktime.location.ISO6709", av::MetadataCommonKeyLocation, place});
+        metadata.push_back({"title", av::MetadataCommonKeyTitle, "ignored"});
+        NSArticleVideoObject item;
+        UIArticleEditVideosTableViewCell::takeMetadata(item, metadata);
+        EXPECT_EQ(item.latitude(), c.latitude) << c.places.back();
+        EXPECT_EQ(item.longitude(), c.longitude) << c.places.back();
+        EXPECT_EQ(item.altitude(), c.altitude) << c.places.back();
+        EXPECT_FALSE(item.device());
+    }
+}
+
+} // namespace
