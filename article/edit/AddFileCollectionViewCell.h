@@ -14,6 +14,8 @@ public:
 
 class AddFileCollectionViewCell : public AddMediaCollectionViewCell {
 public:
+    using Delegate = AddFileCollectionViewCellDelegate;
+
     // initWithFrame
     static std::shared_ptr<AddFileCollectionViewCell> make(const cg::Rect& frame);
     explicit AddFileCollectionViewCell(const cg::Rect& frame) : AddMediaCollectionViewCell(frame) {} // use make

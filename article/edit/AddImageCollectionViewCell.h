@@ -14,6 +14,8 @@ public:
 
 class AddImageCollectionViewCell : public AddMediaCollectionViewCell {
 public:
+    using Delegate = AddImageCollectionViewCellDelegate;
+
     // initWithFrame
     static std::shared_ptr<AddImageCollectionViewCell> make(const cg::Rect& frame);
     explicit AddImageCollectionViewCell(const cg::Rect& frame) : AddMediaCollectionViewCell(frame) {} // use make

@@ -15,6 +15,8 @@ public:
 
 class AddMP3CollectionViewCell : public AddMediaCollectionViewCell {
 public:
+    using Delegate = AddMP3CollectionViewCellDelegate;
+
     // initWithFrame
     static std::shared_ptr<AddMP3CollectionViewCell> make(const cg::Rect& frame);
     explicit AddMP3CollectionViewCell(const cg::Rect& frame) : AddMediaCollectionViewCell(frame) {} // use make

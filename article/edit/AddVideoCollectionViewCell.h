@@ -15,6 +15,8 @@ public:
 
 class AddVideoCollectionViewCell : public AddMediaCollectionViewCell {
 public:
+    using Delegate = AddVideoCollectionViewCellDelegate;
+
     // initWithFrame
     static std::shared_ptr<AddVideoCollectionViewCell> make(const cg::Rect& frame);
     explicit AddVideoCollectionViewCell(const cg::Rect& frame) : AddMediaCollectionViewCell(frame) {} // use make

@@ -17,12 +17,18 @@ public:
 
 class FileCollectionViewCell : public MediaCollectionViewCell {
 public:
+    using Item = NSArticleFileObject;
+    using Delegate = FileCollectionViewCellDelegate;
+
     // initWithFrame
     static std::shared_ptr<FileCollectionViewCell> make(const cg::Rect& frame);
     explicit FileCollectionViewCell(const cg::Rect& frame) : MediaCollectionViewCell(frame) {} // use make
 
     const std::shared_ptr<NSArticleFileObject>& fileObject() const { return m_fileObject; }
     void setFileObject(std::shared_ptr<NSArticleFileObject> item);
+    // The same, under one name for every tile.
+    void setItem(std::shared_ptr<Item> item) { setFileObject(std::move(item)); }
+    const std::shared_ptr<Item>& item() const { return m_fileObject; }
 
     std::shared_ptr<FileCollectionViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<FileCollectionViewCellDelegate> delegate) { m_delegate = std::move(delegate); }

@@ -17,6 +17,9 @@ public:
 
 class ImageCollectionViewCell : public MediaCollectionViewCell {
 public:
+    using Item = NSArticleImageObject;
+    using Delegate = ImageCollectionViewCellDelegate;
+
     // initWithFrame
     static std::shared_ptr<ImageCollectionViewCell> make(const cg::Rect& frame);
     explicit ImageCollectionViewCell(const cg::Rect& frame) : MediaCollectionViewCell(frame) {} // use make
@@ -27,6 +30,9 @@ public:
     const std::shared_ptr<NSArticleImageObject>& imageObject() const { return m_imageObject; }
     // Keeps the item and shows it.
     void setImageObject(std::shared_ptr<NSArticleImageObject> item);
+    // The same, under one name for every tile.
+    void setItem(std::shared_ptr<Item> item) { setImageObject(std::move(item)); }
+    const std::shared_ptr<Item>& item() const { return m_imageObject; }
 
     std::shared_ptr<ImageCollectionViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<ImageCollectionViewCellDelegate> delegate) { m_delegate = std::move(delegate); }

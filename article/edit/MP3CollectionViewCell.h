@@ -17,12 +17,18 @@ public:
 
 class MP3CollectionViewCell : public MediaCollectionViewCell {
 public:
+    using Item = NSArticleMP3Object;
+    using Delegate = MP3CollectionViewCellDelegate;
+
     // initWithFrame
     static std::shared_ptr<MP3CollectionViewCell> make(const cg::Rect& frame);
     explicit MP3CollectionViewCell(const cg::Rect& frame) : MediaCollectionViewCell(frame) {} // use make
 
     const std::shared_ptr<NSArticleMP3Object>& mp3Object() const { return m_mp3Object; }
     void setMp3Object(std::shared_ptr<NSArticleMP3Object> item);
+    // The same, under one name for every tile.
+    void setItem(std::shared_ptr<Item> item) { setMp3Object(std::move(item)); }
+    const std::shared_ptr<Item>& item() const { return m_mp3Object; }
 
     std::shared_ptr<MP3CollectionViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<MP3CollectionViewCellDelegate> delegate) { m_delegate = std::move(delegate); }

@@ -1,14 +1,12 @@
 #pragma once
-// The file strip of the article editor: one tile per file item, in the article's order,
-// then the add tile, which opens the document picker for any files. It owns its items and
-// the dictionaries of the server items removed from it, and reports every change to its
-// delegate, the editor. Main thread. An unreadable picked file still becomes an item, without
-// content.
+// The file strip of the article editor: one tile per attached file, in the article's order,
+// then the add tile, which opens the document picker for any files. It owns its items and the
+// dictionaries of the server files removed from it, and reports every change to its delegate,
+// the editor. Main thread. An unreadable picked file still becomes an item, without content.
 
 #include "article/edit/AddFileCollectionViewCell.h"
 #include "article/edit/FileCollectionViewCell.h"
 #include "article/edit/UIArticleEditItemsTableViewCell.h"
-#include "article/media/NSArticleFileObject.h"
 
 class UIArticleEditFileTableViewCell;
 
@@ -21,15 +19,15 @@ public:
     virtual void fileNumberChanged(UIArticleEditFileTableViewCell& cell) = 0;
 };
 
-class UIArticleEditFileTableViewCell : public UIArticleEditItemsTableViewCell<NSArticleFileObject>,
-                                      public FileCollectionViewCellDelegate,
-                                      public AddFileCollectionViewCellDelegate,
-    public ui::DocumentPickerDelegate {
+class UIArticleEditFileTableViewCell : public UIArticleEditItemsTableViewCell<FileCollectionViewCell, AddFileCollectionViewCell>,
+                                              public FileCollectionViewCellDelegate,
+                                              public AddFileCollectionViewCellDelegate,
+                                              public ui::DocumentPickerDelegate {
 public:
     // initWithStyle:reuseIdentifier:
     static std::shared_ptr<UIArticleEditFileTableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
     UIArticleEditFileTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
-        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier)) {}
+        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier), "cell", "add") {}
 
     // Appends the item and its tile in an animated batch of its own and reports the count.
     void addFileWith(std::shared_ptr<NSArticleFileObject> item);
@@ -38,30 +36,30 @@ public:
     void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
     void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
 
-    void removeFileCollectionViewCell(FileCollectionViewCell& cell) override;
-    void textChangedCollectionViewCell(FileCollectionViewCell& cell) override;
+    void removeFileCollectionViewCell(FileCollectionViewCell& cell) override { removeItemTile(cell); }
+    void textChangedCollectionViewCell(FileCollectionViewCell& cell) override { reportTextAndValueChanged(); }
     void addFileFromAddImageCollectionViewCell(AddFileCollectionViewCell& cell) override;
 
     std::shared_ptr<UIArticleEditFilesTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UIArticleEditFilesTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
     const std::optional<Items>& filesArray() const { return m_items; }
-    void setFilesArray(std::optional<Items> items);
+    void setFilesArray(std::optional<Items> items) { setItems(std::move(items)); }
     // The dictionaries of the removed server items, in the order of their removal.
     const std::optional<std::vector<ns::Json>>& removedFilesDictionaryArray() const { return m_removed; }
 
-    // The add tile at its place.
-    std::shared_ptr<ui::CollectionViewCell> addImageCellWithIndexPath(const ui::IndexPath& indexPath);
-
 protected:
-    std::shared_ptr<ui::CollectionViewCell> itemTile(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
-    std::shared_ptr<ui::CollectionViewCell> addTile(ui::CollectionView&, const ui::IndexPath& indexPath) override
+    void reportTextAndValueChanged() override
     {
-        return addImageCellWithIndexPath(indexPath);
+        if (auto d = delegate())
+            d->textAndValueChangedFromArticleEditFilesTableViewCell(*this);
     }
-    void reportTextAndValueChanged() override;
-    void reportNumberChanged() override;
+    void reportNumberChanged() override
+    {
+        if (auto d = delegate())
+            d->fileNumberChanged(*this);
+    }
 
 private:
-    std::shared_ptr<UIArticleEditFileTableViewCell> self();
+    std::shared_ptr<UIArticleEditFileTableViewCell> self() { return std::static_pointer_cast<UIArticleEditFileTableViewCell>(sharedView()); }
     std::weak_ptr<UIArticleEditFilesTableViewCellDelegate> m_delegate;
 };

@@ -5,23 +5,11 @@
 #include "platform/graphics/Image.h"
 
 std::shared_ptr<UIArticleEditImagesTableViewCell> UIArticleEditImagesTableViewCell::make(ui::TableViewCellStyle style,
-                                                                                         std::string reuseIdentifier)
+                                                 std::string reuseIdentifier)
 {
     auto strip = std::make_shared<UIArticleEditImagesTableViewCell>(style, std::move(reuseIdentifier));
-    strip->build("cell", [](const cg::Rect& frame) { return ImageCollectionViewCell::make(frame); },
-                 "add", [](const cg::Rect& frame) { return AddImageCollectionViewCell::make(frame); });
+    strip->buildStrip();
     return strip;
-}
-
-std::shared_ptr<UIArticleEditImagesTableViewCell> UIArticleEditImagesTableViewCell::self()
-{
-    return std::static_pointer_cast<UIArticleEditImagesTableViewCell>(sharedView());
-}
-
-void UIArticleEditImagesTableViewCell::setImagesArray(std::optional<Items> items)
-{
-    m_items = std::move(items);
-    collectionView()->reloadData();
 }
 
 void UIArticleEditImagesTableViewCell::addImageWith(std::shared_ptr<NSArticleImageObject> item)
@@ -29,39 +17,6 @@ void UIArticleEditImagesTableViewCell::addImageWith(std::shared_ptr<NSArticleIma
     appendItem(std::move(item));
     insertLastItemTile();
     reportNumberChanged();
-}
-
-std::shared_ptr<ui::CollectionViewCell> UIArticleEditImagesTableViewCell::itemTile(ui::CollectionView& collectionView,
-                                                                                   const ui::IndexPath& indexPath)
-{
-    auto tile = std::static_pointer_cast<ImageCollectionViewCell>(dequeue(collectionView, "cell", indexPath));
-    tile->setDelegate(std::static_pointer_cast<ImageCollectionViewCellDelegate>(self()));
-    tile->setArticleEditStyle(articleEditStyle());
-    if (isItemShake())
-        tile->beginShake();
-    else
-        tile->stopShake();
-    tile->setImageObject(itemAt(std::size_t(indexPath.item())));
-    return tile;
-}
-
-std::shared_ptr<ui::CollectionViewCell> UIArticleEditImagesTableViewCell::addImageCellWithIndexPath(const ui::IndexPath& indexPath)
-{
-    auto tile = std::static_pointer_cast<AddImageCollectionViewCell>(dequeue(*collectionView(), "add", indexPath));
-    tile->setDelegate(std::static_pointer_cast<AddImageCollectionViewCellDelegate>(self()));
-    return tile;
-}
-
-void UIArticleEditImagesTableViewCell::removeImageCollectionViewCell(ImageCollectionViewCell& cell)
-{
-    if (cell.imageObject())
-        recordRemoval(cell.imageObject()->imageDictionary());
-    removeTile(cell);
-}
-
-void UIArticleEditImagesTableViewCell::textChangedCollectionViewCell(ImageCollectionViewCell&)
-{
-    reportTextAndValueChanged();
 }
 
 void UIArticleEditImagesTableViewCell::addImageFromAddImageCollectionViewCell(AddImageCollectionViewCell&)
@@ -123,16 +78,4 @@ void UIArticleEditImagesTableViewCell::didPickDocumentsAtURLs(ui::DocumentPicker
         collectionView()->performBatchUpdates([&] { addImageWith(item); }, nullptr);
         NSArticleFileURL::stopAccessingSecurityScopedResource(url);
     }
-}
-
-void UIArticleEditImagesTableViewCell::reportTextAndValueChanged()
-{
-    if (auto d = delegate())
-        d->textAndValueChangedFromArticleEditImagesTableViewCell(*this);
-}
-
-void UIArticleEditImagesTableViewCell::reportNumberChanged()
-{
-    if (auto d = delegate())
-        d->imageNumberChanged(*this);
 }

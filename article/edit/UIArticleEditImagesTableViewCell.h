@@ -8,7 +8,6 @@
 #include "article/edit/AddImageCollectionViewCell.h"
 #include "article/edit/ImageCollectionViewCell.h"
 #include "article/edit/UIArticleEditItemsTableViewCell.h"
-#include "article/media/NSArticleImageObject.h"
 
 class UIArticleEditImagesTableViewCell;
 
@@ -21,16 +20,16 @@ public:
     virtual void imageNumberChanged(UIArticleEditImagesTableViewCell& cell) = 0;
 };
 
-class UIArticleEditImagesTableViewCell : public UIArticleEditItemsTableViewCell<NSArticleImageObject>,
-                                         public ImageCollectionViewCellDelegate,
-                                         public AddImageCollectionViewCellDelegate,
-                                         public ui::ImagePickerControllerDelegate,
-                                         public ui::DocumentPickerDelegate {
+class UIArticleEditImagesTableViewCell : public UIArticleEditItemsTableViewCell<ImageCollectionViewCell, AddImageCollectionViewCell>,
+                                                public ImageCollectionViewCellDelegate,
+                                                public AddImageCollectionViewCellDelegate,
+                                                public ui::ImagePickerControllerDelegate,
+                                                public ui::DocumentPickerDelegate {
 public:
     // initWithStyle:reuseIdentifier:
     static std::shared_ptr<UIArticleEditImagesTableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
     UIArticleEditImagesTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
-        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier)) {}
+        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier), "cell", "add") {}
 
     // Appends the item and its tile and reports the count; callers wrap it in a batch update.
     void addImageWith(std::shared_ptr<NSArticleImageObject> item);
@@ -43,30 +42,30 @@ public:
     void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
     void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
 
-    void removeImageCollectionViewCell(ImageCollectionViewCell& cell) override;
-    void textChangedCollectionViewCell(ImageCollectionViewCell& cell) override;
+    void removeImageCollectionViewCell(ImageCollectionViewCell& cell) override { removeItemTile(cell); }
+    void textChangedCollectionViewCell(ImageCollectionViewCell& cell) override { reportTextAndValueChanged(); }
     void addImageFromAddImageCollectionViewCell(AddImageCollectionViewCell& cell) override;
 
     std::shared_ptr<UIArticleEditImagesTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UIArticleEditImagesTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
     const std::optional<Items>& imagesArray() const { return m_items; }
-    void setImagesArray(std::optional<Items> items);
-    // The dictionaries of the removed server images, in the order of their removal.
+    void setImagesArray(std::optional<Items> items) { setItems(std::move(items)); }
+    // The dictionaries of the removed server items, in the order of their removal.
     const std::optional<std::vector<ns::Json>>& removedImagesDictionaryArray() const { return m_removed; }
 
-    // The add tile at its place.
-    std::shared_ptr<ui::CollectionViewCell> addImageCellWithIndexPath(const ui::IndexPath& indexPath);
-
 protected:
-    std::shared_ptr<ui::CollectionViewCell> itemTile(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
-    std::shared_ptr<ui::CollectionViewCell> addTile(ui::CollectionView&, const ui::IndexPath& indexPath) override
+    void reportTextAndValueChanged() override
     {
-        return addImageCellWithIndexPath(indexPath);
+        if (auto d = delegate())
+            d->textAndValueChangedFromArticleEditImagesTableViewCell(*this);
     }
-    void reportTextAndValueChanged() override;
-    void reportNumberChanged() override;
+    void reportNumberChanged() override
+    {
+        if (auto d = delegate())
+            d->imageNumberChanged(*this);
+    }
 
 private:
-    std::shared_ptr<UIArticleEditImagesTableViewCell> self();
+    std::shared_ptr<UIArticleEditImagesTableViewCell> self() { return std::static_pointer_cast<UIArticleEditImagesTableViewCell>(sharedView()); }
     std::weak_ptr<UIArticleEditImagesTableViewCellDelegate> m_delegate;
 };

@@ -1,14 +1,13 @@
 #pragma once
-// The MP3 strip of the article editor: one tile per MP3 item, in the article's order,
-// then the add tile, which opens the document picker for MP3 files. It owns its items and
-// the dictionaries of the server items removed from it, and reports every change to its
+// The MP3 strip of the article editor: one tile per recording, in the article's order, then
+// the add tile, which opens the document picker for MP3 files. It owns its items and the
+// dictionaries of the server recordings removed from it, and reports every change to its
 // delegate, the editor. Main thread. An unreadable picked file still becomes an item, without
 // content.
 
 #include "article/edit/AddMP3CollectionViewCell.h"
 #include "article/edit/MP3CollectionViewCell.h"
 #include "article/edit/UIArticleEditItemsTableViewCell.h"
-#include "article/media/NSArticleMP3Object.h"
 
 class UIArticleEditMP3TableViewCell;
 
@@ -21,15 +20,15 @@ public:
     virtual void mp3NumberChanged(UIArticleEditMP3TableViewCell& cell) = 0;
 };
 
-class UIArticleEditMP3TableViewCell : public UIArticleEditItemsTableViewCell<NSArticleMP3Object>,
-    public MP3CollectionViewCellDelegate,
-    public AddMP3CollectionViewCellDelegate,
-    public ui::DocumentPickerDelegate {
+class UIArticleEditMP3TableViewCell : public UIArticleEditItemsTableViewCell<MP3CollectionViewCell, AddMP3CollectionViewCell>,
+                                             public MP3CollectionViewCellDelegate,
+                                             public AddMP3CollectionViewCellDelegate,
+                                             public ui::DocumentPickerDelegate {
 public:
     // initWithStyle:reuseIdentifier:
     static std::shared_ptr<UIArticleEditMP3TableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
     UIArticleEditMP3TableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
-        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier)) {}
+        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier), "cell", "add") {}
 
     // Appends the item and its tile in an animated batch of its own and reports the count.
     void addMediaWith(std::shared_ptr<NSArticleMP3Object> item);
@@ -38,30 +37,30 @@ public:
     void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
     void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
 
-    void removeMP3CollectionViewCell(MP3CollectionViewCell& cell) override;
-    void textChangedCollectionViewCell(MP3CollectionViewCell& cell) override;
+    void removeMP3CollectionViewCell(MP3CollectionViewCell& cell) override { removeItemTile(cell); }
+    void textChangedCollectionViewCell(MP3CollectionViewCell& cell) override { reportTextAndValueChanged(); }
     void addMP3FromAddImageCollectionViewCell(AddMP3CollectionViewCell& cell) override;
 
     std::shared_ptr<UIArticleEditMP3sTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UIArticleEditMP3sTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
     const std::optional<Items>& mp3sArray() const { return m_items; }
-    void setMp3sArray(std::optional<Items> items);
+    void setMp3sArray(std::optional<Items> items) { setItems(std::move(items)); }
     // The dictionaries of the removed server items, in the order of their removal.
     const std::optional<std::vector<ns::Json>>& removedMP3sDictionaryArray() const { return m_removed; }
 
-    // The add tile at its place.
-    std::shared_ptr<ui::CollectionViewCell> addImageCellWithIndexPath(const ui::IndexPath& indexPath);
-
 protected:
-    std::shared_ptr<ui::CollectionViewCell> itemTile(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
-    std::shared_ptr<ui::CollectionViewCell> addTile(ui::CollectionView&, const ui::IndexPath& indexPath) override
+    void reportTextAndValueChanged() override
     {
-        return addImageCellWithIndexPath(indexPath);
+        if (auto d = delegate())
+            d->textAndValueChangedFromArticleEditMP3sTableViewCell(*this);
     }
-    void reportTextAndValueChanged() override;
-    void reportNumberChanged() override;
+    void reportNumberChanged() override
+    {
+        if (auto d = delegate())
+            d->mp3NumberChanged(*this);
+    }
 
 private:
-    std::shared_ptr<UIArticleEditMP3TableViewCell> self();
+    std::shared_ptr<UIArticleEditMP3TableViewCell> self() { return std::static_pointer_cast<UIArticleEditMP3TableViewCell>(sharedView()); }
     std::weak_ptr<UIArticleEditMP3sTableViewCellDelegate> m_delegate;
 };

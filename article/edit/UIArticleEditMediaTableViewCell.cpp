@@ -11,8 +11,6 @@
 void UIArticleEditMediaTableViewCell::build(const std::string& tileIdentifier, ui::CollectionView::CellFactory tileFactory,
                                             const std::string& addIdentifier, ui::CollectionView::CellFactory addFactory)
 {
-    m_tileIdentifier = tileIdentifier;
-    m_addIdentifier = addIdentifier;
     textLabel()->setUserInteractionEnabled(false);
     if (auto& detail = detailTextLabel())
         detail->setUserInteractionEnabled(false);

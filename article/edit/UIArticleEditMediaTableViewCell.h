@@ -91,6 +91,4 @@ private:
     bool m_isItemShake = false;
     std::int64_t m_articleEditStyle = 0;
     std::shared_ptr<ui::CollectionView> m_collectionView;
-    std::string m_tileIdentifier;
-    std::string m_addIdentifier;
 };

@@ -14,23 +14,11 @@
 #include <algorithm>
 
 std::shared_ptr<UIArticleEditVideosTableViewCell> UIArticleEditVideosTableViewCell::make(ui::TableViewCellStyle style,
-                                                                                         std::string reuseIdentifier)
+                                                 std::string reuseIdentifier)
 {
     auto strip = std::make_shared<UIArticleEditVideosTableViewCell>(style, std::move(reuseIdentifier));
-    strip->build("cell_video", [](const cg::Rect& frame) { return VideoCollectionViewCell::make(frame); },
-                 "add_video", [](const cg::Rect& frame) { return AddVideoCollectionViewCell::make(frame); });
+    strip->buildStrip();
     return strip;
-}
-
-std::shared_ptr<UIArticleEditVideosTableViewCell> UIArticleEditVideosTableViewCell::self()
-{
-    return std::static_pointer_cast<UIArticleEditVideosTableViewCell>(sharedView());
-}
-
-void UIArticleEditVideosTableViewCell::setVideosArray(std::optional<Items> items)
-{
-    m_items = std::move(items);
-    collectionView()->reloadData();
 }
 
 void UIArticleEditVideosTableViewCell::addVideoItemWith(std::shared_ptr<NSArticleVideoObject> item)
@@ -50,39 +38,6 @@ void UIArticleEditVideosTableViewCell::addVideoItemWith(std::shared_ptr<NSArticl
         if (auto strip = weak.lock())
             strip->reportNumberChanged();
     });
-}
-
-std::shared_ptr<ui::CollectionViewCell> UIArticleEditVideosTableViewCell::itemTile(ui::CollectionView& collectionView,
-                                                                                   const ui::IndexPath& indexPath)
-{
-    auto tile = std::static_pointer_cast<VideoCollectionViewCell>(dequeue(collectionView, "cell_video", indexPath));
-    tile->setDelegate(std::static_pointer_cast<VideoCollectionViewCellDelegate>(self()));
-    tile->setArticleEditStyle(articleEditStyle());
-    if (isItemShake())
-        tile->beginShake();
-    else
-        tile->stopShake();
-    tile->setVideoObject(itemAt(std::size_t(indexPath.item())));
-    return tile;
-}
-
-std::shared_ptr<ui::CollectionViewCell> UIArticleEditVideosTableViewCell::addImageCellWithIndexPath(const ui::IndexPath& indexPath)
-{
-    auto tile = std::static_pointer_cast<AddVideoCollectionViewCell>(dequeue(*collectionView(), "add_video", indexPath));
-    tile->setDelegate(std::static_pointer_cast<AddVideoCollectionViewCellDelegate>(self()));
-    return tile;
-}
-
-void UIArticleEditVideosTableViewCell::removeImageCollectionViewCell(VideoCollectionViewCell& cell)
-{
-    if (cell.videoObject())
-        recordRemoval(cell.videoObject()->videoDictionary());
-    removeTile(cell);
-}
-
-void UIArticleEditVideosTableViewCell::textChangedCollectionViewCell(VideoCollectionViewCell&)
-{
-    reportTextAndValueChanged();
 }
 
 void UIArticleEditVideosTableViewCell::addVideoFromAddVideoCollectionViewCell(AddVideoCollectionViewCell&)
@@ -188,16 +143,4 @@ void UIArticleEditVideosTableViewCell::didPickDocumentsAtURLs(ui::DocumentPicker
         addVideoItemWith(item);
         NSArticleFileURL::stopAccessingSecurityScopedResource(url);
     }
-}
-
-void UIArticleEditVideosTableViewCell::reportTextAndValueChanged()
-{
-    if (auto d = delegate())
-        d->textAndValueChangedFromArticleEditVideosTableViewCell(*this);
-}
-
-void UIArticleEditVideosTableViewCell::reportNumberChanged()
-{
-    if (auto d = delegate())
-        d->videoNumberChanged(*this);
 }

@@ -10,9 +10,8 @@
 // on a failure: a failed conversion or copy still adds the item, pointing at its target path.
 
 #include "article/edit/AddVideoCollectionViewCell.h"
-#include "article/edit/UIArticleEditItemsTableViewCell.h"
 #include "article/edit/VideoCollectionViewCell.h"
-#include "article/media/NSArticleVideoObject.h"
+#include "article/edit/UIArticleEditItemsTableViewCell.h"
 #include "platform/media/MetadataItem.h"
 
 class UIArticleEditVideosTableViewCell;
@@ -26,19 +25,19 @@ public:
     virtual void videoNumberChanged(UIArticleEditVideosTableViewCell& cell) = 0;
 };
 
-class UIArticleEditVideosTableViewCell : public UIArticleEditItemsTableViewCell<NSArticleVideoObject>,
-                                         public VideoCollectionViewCellDelegate,
-                                         public AddVideoCollectionViewCellDelegate,
-                                         public ui::ImagePickerControllerDelegate,
-                                         public ui::DocumentPickerDelegate {
+class UIArticleEditVideosTableViewCell : public UIArticleEditItemsTableViewCell<VideoCollectionViewCell, AddVideoCollectionViewCell>,
+                                                public VideoCollectionViewCellDelegate,
+                                                public AddVideoCollectionViewCellDelegate,
+                                                public ui::ImagePickerControllerDelegate,
+                                                public ui::DocumentPickerDelegate {
 public:
     // initWithStyle:reuseIdentifier:
     static std::shared_ptr<UIArticleEditVideosTableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
     UIArticleEditVideosTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
-        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier)) {}
+        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier), "cell_video", "add_video") {}
 
-    // Fills the item's thumbnail, length and size from its file, appends it and its tile, and
-    // reports the count once an empty animated batch has completed.
+    // Fills the item's thumbnail, length and size from its file, appends it and its tile,
+    // and reports the count once an empty animated batch has completed.
     void addVideoItemWith(std::shared_ptr<NSArticleVideoObject> item);
 
     void selectVideo();
@@ -49,34 +48,34 @@ public:
     void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
     void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
 
-    void removeImageCollectionViewCell(VideoCollectionViewCell& cell) override;
-    void textChangedCollectionViewCell(VideoCollectionViewCell& cell) override;
+    void removeImageCollectionViewCell(VideoCollectionViewCell& cell) override { removeItemTile(cell); }
+    void textChangedCollectionViewCell(VideoCollectionViewCell& cell) override { reportTextAndValueChanged(); }
     void addVideoFromAddVideoCollectionViewCell(AddVideoCollectionViewCell& cell) override;
 
     std::shared_ptr<UIArticleEditVideosTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UIArticleEditVideosTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
     const std::optional<Items>& videosArray() const { return m_items; }
-    void setVideosArray(std::optional<Items> items);
-    // The dictionaries of the removed server videos, in the order of their removal.
+    void setVideosArray(std::optional<Items> items) { setItems(std::move(items)); }
+    // The dictionaries of the removed server items, in the order of their removal.
     const std::optional<std::vector<ns::Json>>& removedVideosDictionaryArray() const { return m_removed; }
-
-    // The add tile at its place.
-    std::shared_ptr<ui::CollectionViewCell> addImageCellWithIndexPath(const ui::IndexPath& indexPath);
 
     // The recording's date, place, model and software from a movie's metadata, later entries
     // of a key winning; an ISO 6709 place is cut by position, each piece only when it is whole.
     static void takeMetadata(NSArticleVideoObject& item, const std::vector<av::MetadataItem>& metadata);
 
 protected:
-    std::shared_ptr<ui::CollectionViewCell> itemTile(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
-    std::shared_ptr<ui::CollectionViewCell> addTile(ui::CollectionView&, const ui::IndexPath& indexPath) override
+    void reportTextAndValueChanged() override
     {
-        return addImageCellWithIndexPath(indexPath);
+        if (auto d = delegate())
+            d->textAndValueChangedFromArticleEditVideosTableViewCell(*this);
     }
-    void reportTextAndValueChanged() override;
-    void reportNumberChanged() override;
+    void reportNumberChanged() override
+    {
+        if (auto d = delegate())
+            d->videoNumberChanged(*this);
+    }
 
 private:
-    std::shared_ptr<UIArticleEditVideosTableViewCell> self();
+    std::shared_ptr<UIArticleEditVideosTableViewCell> self() { return std::static_pointer_cast<UIArticleEditVideosTableViewCell>(sharedView()); }
     std::weak_ptr<UIArticleEditVideosTableViewCellDelegate> m_delegate;
 };

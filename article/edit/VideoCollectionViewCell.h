@@ -21,6 +21,9 @@ public:
 
 class VideoCollectionViewCell : public MediaCollectionViewCell {
 public:
+    using Item = NSArticleVideoObject;
+    using Delegate = VideoCollectionViewCellDelegate;
+
     // "0:07", "0:42", "59:59", "1:0:00" for a length in seconds; the fraction is dropped.
     // A negative or not-a-number length reads as 0.
     static std::string durationString(float seconds);
@@ -34,6 +37,9 @@ public:
 
     const std::shared_ptr<NSArticleVideoObject>& videoObject() const { return m_videoObject; }
     void setVideoObject(std::shared_ptr<NSArticleVideoObject> item);
+    // The same, under one name for every tile.
+    void setItem(std::shared_ptr<Item> item) { setVideoObject(std::move(item)); }
+    const std::shared_ptr<Item>& item() const { return m_videoObject; }
 
     std::shared_ptr<VideoCollectionViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<VideoCollectionViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -42,7 +48,8 @@ public:
 
 protected:
     void addLabels() override;
-    std::vector<std::shared_ptr<ui::Label>> labels() const override { return {m_durationLabel}; }
+    // None to widen: the length lies inside the picture and follows it by its autoresizing,
+    // 3 points above its bottom and 8 from its right edge.
     void writeCaption(const std::string& text) override;
     void reportTextChanged() override;
     void reportRemove() override;
