@@ -4,6 +4,8 @@
 #include "article/view/UIArticleViewController.h"
 #include "article/view/UICommentViewController.h"
 #include "platform/ui/ViewController.h"
+#include "server/account/PelkInformationViewController.h"
+#include "server/account/PelkLoginViewController.h"
 
 std::shared_ptr<ui::ViewController> UIArticleListScreens::commentScreen(const std::string& articleID)
 {
@@ -12,14 +14,18 @@ std::shared_ptr<ui::ViewController> UIArticleListScreens::commentScreen(const st
     return composer;
 }
 
-std::shared_ptr<ui::ViewController> UIArticleListScreens::loginScreen(PelkLoginHandler)
+std::shared_ptr<ui::ViewController> UIArticleListScreens::loginScreen(PelkLoginHandler handler)
 {
-    return nullptr;
+    return PelkLoginViewController::shareWithHandler(std::move(handler));
 }
 
-std::shared_ptr<ui::ViewController> UIArticleListScreens::informationScreen(const std::string&, const std::string&)
+std::shared_ptr<ui::ViewController> UIArticleListScreens::informationScreen(const std::string& title, const std::string& url)
 {
-    return nullptr;
+    auto page = std::make_shared<PelkInformationViewController>();
+    page->setTitle(title);
+    page->setWebUrlString(url);
+    page->setInfoURLString(url);
+    return page;
 }
 
 std::shared_ptr<ui::ViewController> UIArticleListScreens::articleScreen(const ns::Json& article)

@@ -13,26 +13,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewRowAction.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "server/account/UIButtonPelk.h"
 #include "server/client/PelkServer.h"
 
 #include <vector>
-
-namespace {
-
-// A plain colour behind the button's title for a state: a picture of one point that the button
-// stretches over its bounds.
-void setBackgroundColor(ui::Button& button, const cg::Color& color, ui::ControlState state)
-{
-    cg::beginImageContext(cg::Size(1, 1));
-    cg::setColor(color);
-    cg::rectFill(cg::Rect(0, 0, 1, 1));
-    auto image = cg::imageFromCurrentImageContext();
-    cg::endImageContext();
-    button.setBackgroundImage(image, state);
-}
-
-}
 
 void UIArticleListTableViewController::showLoginPrompt()
 {
@@ -43,8 +27,8 @@ void UIArticleListTableViewController::showLoginPrompt()
         m_loginButton->setTitleColor(cg::Color::whiteColor(), ui::ControlState::Normal);
         m_loginButton->setTitleColor(cg::Color(0.72, 0.72, 0.72, 1), ui::ControlState::Highlighted);
         m_loginButton->titleLabel()->setFont(cg::Font::fontWithName("PingFangSC-Medium", 25));
-        setBackgroundColor(*m_loginButton, cg::Color(0.4, 0.79, 0.98, 1), ui::ControlState::Normal);
-        setBackgroundColor(*m_loginButton, cg::Color(0.33, 0.58, 0.71, 1), ui::ControlState::Highlighted);
+        UIButtonPelk::setBackgroundColor(*m_loginButton, cg::Color(0.4, 0.79, 0.98, 1), ui::ControlState::Normal);
+        UIButtonPelk::setBackgroundColor(*m_loginButton, cg::Color(0.33, 0.58, 0.71, 1), ui::ControlState::Highlighted);
         m_loginButton->setClipsToBounds(true);
         m_loginButton->layer()->setBorderColor(cg::Color::clearColor());
         m_loginButton->layer()->setBorderWidth(0);

@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/StringDrawing.h"
 #include "article/view/UICommentViewController.h"
+#include "server/account/PelkLoginViewController.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -261,6 +262,30 @@ TEST_F(ListRow, CommentOpensTheComposerFullScreenForASignedInUser)
     auto composer = std::dynamic_pointer_cast<UICommentViewController>(navigation->topViewController());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->article_id(), "42");
+}
+
+TEST_F(ListRow, LoginFromTheCommentAlertClosesOnASuccessfulSignIn)
+{
+    auto cell = row(article(5, "T"));
+    cell->commentButtonAction();
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(m_root->presentedViewController());
+    ASSERT_TRUE(alert);
+    alert->chooseAction(alert->actions()[0]);
+    settle();
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(m_root->presentedViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->modalPresentationStyle(), ui::ModalPresentationStyle::OverFullScreen);
+    auto login = std::dynamic_pointer_cast<PelkLoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(cell->loginController(), login);
+
+    login->loginHandler()(false, nullptr, "403");
+    settle();
+    EXPECT_EQ(m_root->presentedViewController(), navigation) << "a failed sign-in leaves the screen up";
+    signIn();
+    login->loginHandler()(true, PelkServer::shareServer()->currentUser(), std::nullopt);
+    settle();
+    EXPECT_EQ(m_root->presentedViewController(), nullptr);
 }
 
 }

@@ -5,6 +5,9 @@
 #include "ListTestSupport.h"
 #include "article/list/UIArticleListOwnerTableViewCell.h"
 #include "article/view/UIArticleViewController.h"
+#include "platform/ui/NavigationBar.h"
+#include "server/account/PelkInformationViewController.h"
+#include "server/account/PelkLoginViewController.h"
 #include "article/list/UIArticleLoadMoreTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -274,6 +277,47 @@ TEST_F(ArticleList, TappingAnArticleOpensItsScreen)
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->articleDictionary());
     EXPECT_EQ((*screen->articleDictionary())["id"], 2);
+}
+
+TEST_F(ArticleList, HtmlArticlesOpenAsWebPages)
+{
+    ns::Json html = article(7, "A page");
+    html["show_html"] = true;
+    m_site.answer(articles, {200, envelope(ns::Json::array({html}))});
+    auto list = show();
+    list->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    auto page = std::dynamic_pointer_cast<PelkInformationViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->webUrlString(), "http://127.0.0.1/article/7.html");
+    EXPECT_EQ(page->infoURLString(), "http://127.0.0.1/article/7.html");
+}
+
+TEST_F(ArticleList, SignInFromThePromptReloadsOnceTheLoginScreenIsGone)
+{
+    m_site.answer(mine, {200, envelope(page(1, 2))});
+    auto list = show(true, mine);
+    ASSERT_TRUE(list->loginButton());
+    list->loginNow();
+    settle();
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(list->presentedViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->modalPresentationStyle(), ui::ModalPresentationStyle::OverFullScreen);
+    EXPECT_FALSE(navigation->navigationBar()->isTranslucent());
+    auto login = std::dynamic_pointer_cast<PelkLoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(login);
+
+    login->loginHandler()(false, nullptr, "403");
+    settle();
+    EXPECT_EQ(list->presentedViewController(), navigation);
+    EXPECT_EQ(m_site.count(mine), 0u);
+
+    signIn();
+    login->loginHandler()(true, PelkServer::shareServer()->currentUser(), std::nullopt);
+    ASSERT_TRUE(m_site.waitFor(mine, 1));
+    EXPECT_EQ(list->presentedViewController(), nullptr);
+    EXPECT_EQ(m_site.count(mine), 1u);
+    EXPECT_EQ(list->articlesArray().size(), 2u);
 }
 
 }
