@@ -15,6 +15,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
 #include "server/account/PelkAccountDetailTableViewController.h"
+#include "server/account/PelkLoginViewController.h"
 #include "server/cache/PelkCache.h"
 #include "server/client/PelkServerUserObject.h"
 
@@ -303,4 +304,16 @@ TEST_F(AccountTable, RowHeightByIdiom)
     ns::Device::currentDevice().resetUserInterfaceIdiom();
     ASSERT_TRUE(c);
     EXPECT_EQ(c->frame().size.height, 44);
+}
+
+// The real login screen, as the application wires it.
+TEST_F(AccountTable, LogInPresentsTheSharedLoginScreen)
+{
+    registerMarlowenScreens();
+    tapRow(2, 0);
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(m_nav->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto login = presented->topViewController();
+    EXPECT_TRUE(std::dynamic_pointer_cast<PelkLoginViewController>(login));
+    EXPECT_EQ(login, PelkLoginViewController::shareWithHandler(nullptr)) << "the one shared screen";
 }
