@@ -2,7 +2,8 @@
 // The application's delegate: the launch-time start-up (request logs on, the shared server
 // configured, notification permission read, the signed-in user restored and handed to the app
 // group), the push token handed to the server client, the hand-over again on every trip to the
-// background, and the File menu's "Home Folder" entry.
+// background, the File menu's "Home Folder" entry, and the article that a remote notification
+// or an opened link names, pushed onto the storyboard's navigation controller.
 // Thread: main, except the two answers of the notification centre, which arrive on its worker
 // and hand their work (the tip, the token request) to the main queue. Failures (who-am-I, the
 // token, the hand-over) are only logged where the server client logs them.
@@ -38,6 +39,14 @@ public:
 
     void didRegisterForRemoteNotificationsWithDeviceToken(const ns::Bytes& deviceToken) override;
     void didFailToRegisterForRemoteNotificationsWithError(const un::NotificationError& error) override {}
+
+    // The article id under "aps", "custom", "articleID"; the completion is called once, with
+    // no data, also when the payload names no article.
+    void didReceiveRemoteNotification(const ns::Json& userInfo, std::function<void(un::BackgroundFetchResult)> completion) override;
+    // Everything after the first "articleID=" (not at the very start) is the id; always true.
+    bool openURL(const std::string& url) override;
+    // An id that is missing, null or empty names no article and opens nothing.
+    void openArticle(const ns::Json& articleID);
 
     std::shared_ptr<ui::Window> window() const override { return m_window; }
     void setWindow(std::shared_ptr<ui::Window> window) override { m_window = std::move(window); }

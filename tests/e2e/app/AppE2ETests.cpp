@@ -1,11 +1,12 @@
-// The application's start-up against the development site: who-am-I restores the account that
-// the login cookie names and the hand-over follows it, first with the delegate run headless in
-// this process, then with the real program in a window under a virtual X display, closed as a
-// window manager closes it.
+// The application against the development site: who-am-I restores the account that the login
+// cookie names and the hand-over follows it, first with the delegate run headless in this
+// process, then with the real program in a window under a virtual X display, closed as a
+// window manager closes it; a link and a notification open a seeded article.
 #include "E2ESite.h"
 
 #include "app/AppDelegate.h"
 #include "app/MarlowenScreens.h"
+#include "article/view/UIArticleViewController.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -14,6 +15,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/notify/NotificationSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
 
@@ -94,6 +97,38 @@ TEST_F(AppStartE2E, LaunchRestoresTheSignedInAccountAndHandsItOver)
     EXPECT_EQ(group().stringForKey("server"), std::optional<std::string>("127.0.0.1"));
     EXPECT_EQ(group().integerForKey("port"), E2ESite::port());
     EXPECT_EQ(group().objectForKey("https"), std::optional<ns::Json>(false));
+}
+
+// A link and a notification naming a seeded article open it, loaded from the site.
+TEST_F(AppStartE2E, LinkAndNotificationOpenTheSitesArticle)
+{
+    std::optional<std::string> page;
+    bool answered = false;
+    PelkServer::shareServer()->request("/article/articles_json.html", [&](auto result, auto) {
+        page = result;
+        answered = true;
+    });
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return answered; }, 10));
+    ASSERT_TRUE(page);
+    const ns::Json first = ns::Json::parse(*page).at("result").at(0);
+    const ns::Json id = first.at("id");
+
+    ns::LogCapture log;
+    launchHeadless(log);
+    auto root = ui::Application::sharedApplication()->keyWindow()->rootViewController();
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root->childViewControllers().front());
+    ASSERT_TRUE(nav);
+    auto delegate = std::static_pointer_cast<AppDelegate>(ui::Application::sharedApplication()->delegate());
+    EXPECT_TRUE(delegate->openURL("marlowen://open?articleID=" + ns::jsonStringValue(id).value_or("")));
+    delegate->didReceiveRemoteNotification(ns::Json {{"aps", {{"custom", {{"articleID", id}}}}}}, [](un::BackgroundFetchResult) {});
+    ASSERT_EQ(nav->viewControllers().size(), 3u);
+    for (size_t i : {1, 2}) {
+        auto screen = std::dynamic_pointer_cast<UIArticleViewController>(nav->viewControllers()[i]);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return screen->resultDict().has_value(); }, 10));
+        EXPECT_EQ(screen->resultDict()->value("title", ns::Json()), first.at("title"));
+        EXPECT_EQ(screen->resultDict()->value("id", ns::Json()), id);
+    }
 }
 
 TEST_F(AppStartE2E, RealProgramInAWindow)
