@@ -15,6 +15,8 @@
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::string ArticlesRow = "CELL_IDENTIFIER_ARTICLES";
@@ -225,6 +227,14 @@ std::string UIAccountTableViewController::titleForHeaderInSection(ui::TableView&
 std::string UIAccountTableViewController::titleForFooterInSection(ui::TableView&, long section)
 {
     return section == 2 ? m_currentAppString.value_or("") : "";
+}
+
+double UIAccountTableViewController::heightForFooterInSection(ui::TableView& table, long section)
+{
+    // The table leaves room for one line of its 13-point footer text.
+    const std::string footer = titleForFooterInSection(table, section);
+    const auto extraLines = std::count(footer.begin(), footer.end(), '\n');
+    return ui::TableViewController::heightForFooterInSection(table, section) + 16.0 * double(extraLines);
 }
 
 double UIAccountTableViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&)

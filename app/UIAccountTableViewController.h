@@ -46,6 +46,8 @@ public:
     std::string titleForHeaderInSection(ui::TableView& tableView, long section) override;
     std::string titleForFooterInSection(ui::TableView& tableView, long section) override;
     double heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    // Tall enough for every line of the footer text.
+    double heightForFooterInSection(ui::TableView& tableView, long section) override;
 
     // The row's reuse identifier; "" outside the table.
     std::string cellIdentifierFor(const ui::IndexPath& indexPath) const;

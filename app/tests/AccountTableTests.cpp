@@ -154,6 +154,11 @@ TEST_F(AccountTable, RowsFollowTheSignInState)
     settle(0.05);
     EXPECT_EQ(cell(2, 0)->detailTextLabel()->text(), "Annie");
     check(always);
+
+    // For people to look at.
+    const std::string folder = std::string(PELK_BINARY_DIR) + "/test-output/app";
+    ASSERT_TRUE(ns::FileManager::createDirectory(folder, true));
+    EXPECT_TRUE(m_backend->saveSnapshot(folder + "/settings-signed-in.png"));
 }
 
 TEST_F(AccountTable, FooterNamesVersionAndServerAsFirstShown)
