@@ -158,6 +158,11 @@ public:
     void updateServerVideoText(const std::optional<std::string>& text, const std::string& videoID);
     void updateServerFileText(const std::optional<std::string>& text, const std::string& fileID);
     void updateServerMP3Text(const std::optional<std::string>& text, const std::string& mp3ID);
+    // A server item's place, then its edited caption once the place is answered: the site
+    // writes the whole item on either request, so two at once could put the old caption
+    // back. Both are counted from the start, so the count cannot reach 0 between them.
+    void updateServerSortThenText(const char* medium, const std::string& sort, const std::string& mediaID,
+        const std::optional<std::string>& text);
     void removeServerImage(const ns::Json& dictionary);
     void removeServerVideo(const ns::Json& dictionary);
     void removeServerFile(const ns::Json& dictionary);
@@ -199,8 +204,10 @@ private:
     // What the title field and the text area hold, or would show once made.
     std::string currentTitle() const;
     std::string currentText() const;
-    // Raises the count, then sends a GET whose handler lowers it first.
-    void countedRequest(const std::string& path, std::function<void(const std::optional<std::string>& error)> answered);
+    // Raises the count (unless `raise` is off: it was raised already), then sends a GET whose
+    // handler lowers it first.
+    void countedRequest(const std::string& path, std::function<void(const std::optional<std::string>& error)> answered,
+        bool raise = true);
     // Raises the count, then uploads; the handler lowers it, logs under `logName` and on
     // success runs `succeeded`.
     void sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,

@@ -262,6 +262,33 @@ TEST_F(EditorSave, AnEditedArticleSendsItsRemovalsItsNewOrderItsEditedCaptionsAn
     EXPECT_EQ(notifications.posted[0].name, "NOTIFICATION_KEY_UPDATE");
 }
 
+TEST_F(EditorSave, AnEditedCaptionGoesOnceItsItemsPlaceIsAnsweredAndTheReloadWaitsForBoth)
+{
+    // The site writes the whole item on each of the two requests: sent together, the place's
+    // write could put the old caption back.
+    site.answer("/article/image_update", {200, R"({"result": {"id": 11}})", 0.4});
+    auto editor = UIArticleEditViewController::make();
+    editor->setArticleDictionary(ns::Json::parse(R"({"id": 7, "images": [{"id": 11, "text": "old"}]})"));
+    show(editor);
+    auto caption = std::dynamic_pointer_cast<MediaCollectionViewCell>(
+        editor->imagesCell()->collectionView()->cellForItemAtIndexPath({0, 0}))->myTextView();
+    caption->becomeFirstResponder();
+    window.backend->typeText(" and new");
+    caption->resignFirstResponder();
+    editor->postButton()->trigger();
+    ASSERT_TRUE(wait([&] { return editor->uploadTasksNum() == 3; })) << "place, caption and article, all counted at once";
+    ASSERT_TRUE(waitClosed(editor));
+
+    const auto changes = site.requestsFor("/article/image_update");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].target, "/article/image_update?id=11&value=0");
+    EXPECT_EQ(changes[1].param("text"), "old and new");
+    EXPECT_GE(changes[1].at - changes[0].at, 0.35) << "the caption waits for the place's answer";
+    const auto reloads = site.requestsFor(R"(/article/article_7_json\.html)");
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_GE(reloads[0].at - changes[1].at, 0.35) << "and the reload for the caption's";
+}
+
 // How each failure of a save ends.
 struct SaveFailure {
     const char* name;
