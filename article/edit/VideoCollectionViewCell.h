@@ -48,7 +48,8 @@ public:
 
 protected:
     void addLabels() override;
-    std::vector<std::shared_ptr<ui::Label>> labels() const override { return {m_durationLabel}; }
+    // None to widen: the length lies inside the picture and follows it by its autoresizing,
+    // 3 points above its bottom and 8 from its right edge.
     void writeCaption(const std::string& text) override;
     void reportTextChanged() override;
     void reportRemove() override;

@@ -33,14 +33,18 @@ struct Reports : ImageCollectionViewCellDelegate,
 };
 
 struct TileStage {
-    uitest::HeadlessWindow shown {{500, 300}};
+    uitest::HeadlessWindow shown {{500, 400}};
     std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+    int shownCount = 0;
 
     template <class Tile>
     std::shared_ptr<Tile> show(std::shared_ptr<Tile> tile, std::int64_t style = 0)
     {
         tile->setDelegate(std::shared_ptr<Reports>(reports));
         tile->setArticleEditStyle(style);
+        // One below the other, so a snapshot shows each.
+        cg::Rect frame = tile->frame();
+        tile->setFrame({frame.minX(), 96.0 * (shownCount++ % 4), frame.width(), frame.height()});
         shown.window->addSubview(tile);
         shown.backend->flush();
         return tile;
@@ -273,8 +277,8 @@ TEST(MediaTiles, ListStylePutsTheCardLeftAndTheCaptionBesideIt)
     EXPECT_EQ(file->removeButton()->frame(), cg::Rect(343, 0, 30, 30));
 
     auto video = stage.show(VideoCollectionViewCell::make(listTile));
-    cg::Rect duration = video->durationLabel()->frame();
-    EXPECT_EQ(duration.maxY(), 86 - 3) << "the length keeps to the bottom of the picture";
+    EXPECT_EQ(video->durationLabel()->frame(), cg::Rect(0, 72, 109, 11))
+        << "the length keeps 3 points above the picture's bottom and 8 from its right edge";
 
     auto grid = stage.show(ImageCollectionViewCell::make({0, 0, 120, 120}), 1);
     EXPECT_EQ(grid->img()->frame(), cg::Rect(0, 0, 167, 167));

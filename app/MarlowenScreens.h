@@ -1,0 +1,5 @@
+#pragma once
+// The application's own screens, made known to the storyboard by their class names before the
+// launch reads it. Main thread.
+
+void registerMarlowenScreens();

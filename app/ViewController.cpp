@@ -1,0 +1,7 @@
+#include "app/ViewController.h"
+
+void ViewController::viewDidLoad()
+{
+    ui::ViewController::viewDidLoad();
+    setTitle("Marlowen");
+}

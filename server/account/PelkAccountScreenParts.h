@@ -1,0 +1,55 @@
+#pragma once
+// Pieces the login, sign-up and password-reset screens build alike: the privacy notice with
+// its two links, the wide action button, the spinner beside a button's title, the place of a
+// line near the bottom, the "Error" alert, and the policy or terms document (the browser on
+// the Mac idiom, an information page elsewhere). Main thread only.
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Rect.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class ActivityIndicatorView;
+class Button;
+class ViewController;
+}
+class PelkLabelTextView;
+
+struct PelkAccountScreenParts {
+    // The grey of the notices and footers.
+    static constexpr cg::Color noticeTextColor{0.66, 0.68, 0.67, 1};
+    // The title colour of a disabled action button.
+    static constexpr cg::Color disabledTitleColor{0.45, 0.45, 0.5, 1};
+    static constexpr cg::Color lightBackground{0.96, 0.96, 0.96, 1};
+
+    // Each "%@" of `format` in turn gets the next of `values`; the rest stay as they are.
+    static std::string fill(const std::string& format, const std::vector<std::string>& values);
+
+    // "By continuing, you agree to ...": the company name in both places, the two link phrases
+    // localised, refreshed; the caller sets the delegate and scrolling.
+    static std::shared_ptr<PelkLabelTextView> privacyNotice(const cg::Rect& frame,
+        const std::optional<std::string>& companyName, const std::optional<cg::Color>& signatureColor);
+
+    // A custom button, flexible width and bottom margin, disabled, rounded and clipped, with
+    // the title in "PingFangSC-Medium" 16 and the grey title for the disabled state.
+    static std::shared_ptr<ui::Button> actionButton(const cg::Rect& frame, const std::string& title);
+
+    // Adds the spinner to the button, 5 points left of the title's measured width.
+    static void placeSpinner(const std::shared_ptr<ui::ActivityIndicatorView>& spinner, ui::Button& button);
+
+    // `height - fromBottom`, or `aboveTabBar` above the tab bar's top when the screen sits in
+    // a tab bar controller.
+    static double bottomLine(const ui::ViewController& screen, double height, double fromBottom, double aboveTabBar);
+
+    // The alert "Error" with `message` and one "OK" that only closes it.
+    static void showError(ui::ViewController& screen, const std::optional<std::string>& message);
+
+    // The policy or terms document at the server path: in the browser on the Mac idiom, else
+    // on an information page (titled `infoName` once loaded) pushed onto the screen's stack.
+    static void openDocument(ui::ViewController& screen, const std::optional<std::string>& path,
+        const std::optional<std::string>& infoName);
+};
