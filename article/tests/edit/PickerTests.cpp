@@ -217,6 +217,27 @@ TEST(StripPickers, MovieFromTheLibraryShowsOnlyOnceConvertedAndThePickerClosesTh
     std::filesystem::remove(target);
 }
 
+TEST(StripPickers, MovieThatCannotBeConvertedIsStillAddedAndThePickerCloses)
+{
+    PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Pad);
+    stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
+    std::string sound = stage.folder + "/voice memo.m4a";
+    av::test::MovieSpec spec;
+    spec.video = false;
+    spec.container = "mp4";
+    av::test::makeMovie(sound, spec);
+    stage.answer = std::vector<std::string> {sound};
+    stage.tapAddTile();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == 1; }, 10));
+    settle();
+    EXPECT_FALSE(stage.root->presentedViewController());
+    auto item = (*stage.strip->videosArray())[0];
+    EXPECT_EQ(item->videoFile(), testHome().documents() + "/voice memo.m4a") << "it points at the target all the same";
+    EXPECT_FALSE(std::filesystem::exists(*item->videoFile())) << "nothing was written";
+    EXPECT_FALSE(item->thumbnail());
+    EXPECT_EQ(item->videoSize(), cg::Size());
+}
+
 TEST(StripPickers, MovieFileIsCopiedUnderARandomPrefixEachTimeItIsChosen)
 {
     PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Mac);

@@ -136,17 +136,33 @@ TEST_F(AppStartE2E, RealProgramInAWindow)
     if (std::string(XVFB_RUN).empty() || std::string(XDOTOOL).empty())
         GTEST_SKIP() << "xvfb-run or xdotool is missing (Debian packages xvfb, xdotool)";
     signInWithApple();
+    // Two seeded ids: the launch's own link opens one, a later start's notification the other.
+    std::optional<std::string> page;
+    bool answered = false;
+    PelkServer::shareServer()->request("/article/articles_json.html", [&](auto result, auto) {
+        page = result;
+        answered = true;
+    });
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return answered; }, 10));
+    ASSERT_TRUE(page);
+    const ns::Json articles = ns::Json::parse(*page).at("result");
+    const std::string linked = ns::jsonStringValue(articles.at(0).at("id")).value_or("");
+    const std::string notified = ns::jsonStringValue(articles.at(1).at("id")).value_or("");
+    const std::string payload = ns::Json {{"aps", {{"custom", {{"articleID", notified}}}}}}.dump();
 
     const std::string folder = E2ESite::home() + "/window-run";
     std::filesystem::create_directories(folder);
     const std::string log = folder + "/marlowen.log";
     const std::string handover = ns::UserDefaults::pathForSuite(AppGroupsIdentifier);
     const std::string command = std::string(XVFB_RUN) + " -a -s '-screen 0 1024x768x24' " + WINDOW_RUN + " '"
-        + MARLOWEN_PROGRAM + "' '" + log + "' '" + handover + "'";
+        + MARLOWEN_PROGRAM + "' '" + log + "' '" + handover + "' 'marlowen://open?articleID=" + linked
+        + "' '--remote-notification=" + payload + "' '/article/article_" + notified + "_json.html'";
     const int raw = std::system(command.c_str());
     const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     const std::string output = ns::FileManager::stringWithContentsOfFile(log).value_or("");
-    ASSERT_EQ(status, 0) << "90: no sign-in line, 91: no window, 92: did not end after the close\n" << output;
+    ASSERT_EQ(status, 0) << "90: no sign-in line, 91: no window, 92: did not end after the close, 93: the second "
+                            "start's notification opened nothing\n" << output;
+    EXPECT_NE(output.find("/article/article_" + linked + "_json.html"), std::string::npos) << "the launch's link";
 
     EXPECT_NE(output.find("Your sign in by Apple ID"), std::string::npos) << output;
     EXPECT_EQ(output.find("Your sign in by Django Account."), std::string::npos) << output;
