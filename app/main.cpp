@@ -24,6 +24,14 @@ int main(int argc, char** argv)
             NSServerAddress::environmentKey, std::getenv(NSServerAddress::environmentKey));
         return 2;
     }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        // Before the launch, so nothing is asked of the server or handed over for a window
+        // that cannot show.
+        std::fprintf(stderr, "Marlowen: no display to show the window on (DISPLAY or WAYLAND_DISPLAY is not set).\n");
+        return 1;
+    }
     ui::Application::setWindowPresenter([](const std::shared_ptr<ui::Window>& window, ui::Application& application) {
         if (ui::WindowBackendGtk::attach(window))
             return;
