@@ -192,6 +192,14 @@ void UIArticleEditViewController::scrollViewWillBeginDragging(ui::ScrollView&)
         m_titleField->resignFirstResponder();
     if (m_textTextField && m_textTextField->isFirstResponder())
         m_textTextField->resignFirstResponder();
+    if (m_imagesCell)
+        m_imagesCell->end_drag();
+    if (m_videosCell)
+        m_videosCell->end_drag();
+    if (m_filesCell)
+        m_filesCell->end_drag();
+    if (m_mp3sCell)
+        m_mp3sCell->end_drag();
 }
 
 long UIArticleEditViewController::numberOfSectionsInTableView(ui::TableView&)
@@ -231,7 +239,15 @@ std::shared_ptr<ui::TableViewCell> UIArticleEditViewController::cellForRowAtInde
         return titleCell(indexPath);
     if (identifier == textIdentifier)
         return textCell(indexPath);
-    return plainCell(identifier.value_or(""));
+    if (identifier == imagesIdentifier)
+        return imagesCell(indexPath);
+    if (identifier == videosIdentifier)
+        return videosCell(indexPath);
+    if (identifier == filesIdentifier)
+        return filesCell(indexPath);
+    if (identifier == mp3sIdentifier)
+        return mp3Cell(indexPath);
+    return plainCell("");
 }
 
 double UIArticleEditViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath)
@@ -241,7 +257,21 @@ double UIArticleEditViewController::heightForRowAtIndexPath(ui::TableView&, cons
         return 40;
     if (identifier == textIdentifier)
         return ui::TableView::automaticDimension;
-    return 106;
+    // Before a strip exists its row follows the list the strip will start with, so that the
+    // first layout already gives an article's media their room.
+    if (identifier == imagesIdentifier)
+        return UIArticleEditImagesTableViewCell::heightFor(
+            m_imagesCell ? m_imagesCell->imagesArray() : initialImages(), m_articleEditStyle);
+    if (identifier == videosIdentifier)
+        return UIArticleEditVideosTableViewCell::heightFor(
+            m_videosCell ? m_videosCell->videosArray() : initialVideos(), m_articleEditStyle);
+    if (identifier == filesIdentifier)
+        return UIArticleEditFileTableViewCell::heightFor(
+            m_filesCell ? m_filesCell->filesArray() : initialFiles(), m_articleEditStyle);
+    if (identifier == mp3sIdentifier)
+        return UIArticleEditMP3TableViewCell::heightFor(
+            m_mp3sCell ? m_mp3sCell->mp3sArray() : initialMP3s(), m_articleEditStyle);
+    return 0;
 }
 
 double UIArticleEditViewController::heightForHeaderInSection(ui::TableView&, long section)
@@ -349,14 +379,127 @@ std::vector<std::shared_ptr<NSArticleMP3Object>> UIArticleEditViewController::in
     return serverItems(m_articleDictionary, "mp3s", &NSArticleMP3Object::setMp3Dictionary);
 }
 
+namespace {
+template <class Items>
+Items listOr(const std::optional<Items>& list)
+{
+    return list ? *list : Items();
+}
+}
+
 UIArticleEditViewController::Media UIArticleEditViewController::media() const
 {
     Media media;
-    media.images = initialImages();
-    media.videos = initialVideos();
-    media.files = initialFiles();
-    media.mp3s = initialMP3s();
+    media.images = m_imagesCell ? listOr(m_imagesCell->imagesArray()) : initialImages();
+    media.videos = m_videosCell ? listOr(m_videosCell->videosArray()) : initialVideos();
+    media.files = m_filesCell ? listOr(m_filesCell->filesArray()) : initialFiles();
+    media.mp3s = m_mp3sCell ? listOr(m_mp3sCell->mp3sArray()) : initialMP3s();
+    if (m_imagesCell)
+        media.removedImages = listOr(m_imagesCell->removedImagesDictionaryArray());
+    if (m_videosCell)
+        media.removedVideos = listOr(m_videosCell->removedVideosDictionaryArray());
+    if (m_filesCell)
+        media.removedFiles = listOr(m_filesCell->removedFilesDictionaryArray());
+    if (m_mp3sCell)
+        media.removedMP3s = listOr(m_mp3sCell->removedMP3sDictionaryArray());
     return media;
+}
+
+template <class Strip>
+std::shared_ptr<Strip> UIArticleEditViewController::makeStrip(const ui::IndexPath& indexPath)
+{
+    auto strip = Strip::make(ui::TableViewCellStyle::Default, cellIdentifierFor(indexPath).value_or(""));
+    strip->setArticleEditStyle(m_articleEditStyle);
+    strip->setDelegate(sharedEditor());
+    strip->setBackgroundColor(cg::Color::clearColor());
+    return strip;
+}
+
+std::shared_ptr<ui::TableViewCell> UIArticleEditViewController::imagesCell(const ui::IndexPath& indexPath)
+{
+    if (!m_imagesCell) {
+        m_imagesCellIndexPath = indexPath;
+        m_imagesCell = makeStrip<UIArticleEditImagesTableViewCell>(indexPath);
+        m_imagesCell->setImagesArray(initialImages());
+    }
+    return m_imagesCell;
+}
+
+std::shared_ptr<ui::TableViewCell> UIArticleEditViewController::videosCell(const ui::IndexPath& indexPath)
+{
+    if (!m_videosCell) {
+        m_videosCellIndexPath = indexPath;
+        m_videosCell = makeStrip<UIArticleEditVideosTableViewCell>(indexPath);
+        m_videosCell->setVideosArray(initialVideos());
+    }
+    return m_videosCell;
+}
+
+std::shared_ptr<ui::TableViewCell> UIArticleEditViewController::filesCell(const ui::IndexPath& indexPath)
+{
+    if (!m_filesCell) {
+        m_filesIndexPath = indexPath;
+        m_filesCell = makeStrip<UIArticleEditFileTableViewCell>(indexPath);
+        m_filesCell->setFilesArray(initialFiles());
+    }
+    return m_filesCell;
+}
+
+std::shared_ptr<ui::TableViewCell> UIArticleEditViewController::mp3Cell(const ui::IndexPath& indexPath)
+{
+    if (!m_mp3sCell) {
+        m_mp3sIndexPath = indexPath;
+        m_mp3sCell = makeStrip<UIArticleEditMP3TableViewCell>(indexPath);
+        m_mp3sCell->setMp3sArray(initialMP3s());
+    }
+    return m_mp3sCell;
+}
+
+void UIArticleEditViewController::reloadStripRow(const std::optional<ui::IndexPath>& indexPath)
+{
+    if (indexPath && isViewLoaded())
+        tableView()->reloadRowsAtIndexPaths({*indexPath}, ui::TableViewRowAnimation::None);
+    markChanged();
+}
+
+void UIArticleEditViewController::textAndValueChangedFromArticleEditImagesTableViewCell(UIArticleEditImagesTableViewCell&)
+{
+    markChanged();
+}
+
+void UIArticleEditViewController::textAndValueChangedFromArticleEditVideosTableViewCell(UIArticleEditVideosTableViewCell&)
+{
+    markChanged();
+}
+
+void UIArticleEditViewController::textAndValueChangedFromArticleEditFilesTableViewCell(UIArticleEditFileTableViewCell&)
+{
+    markChanged();
+}
+
+void UIArticleEditViewController::textAndValueChangedFromArticleEditMP3sTableViewCell(UIArticleEditMP3TableViewCell&)
+{
+    markChanged();
+}
+
+void UIArticleEditViewController::imageNumberChanged(UIArticleEditImagesTableViewCell&)
+{
+    reloadStripRow(m_imagesCellIndexPath);
+}
+
+void UIArticleEditViewController::videoNumberChanged(UIArticleEditVideosTableViewCell&)
+{
+    reloadStripRow(m_videosCellIndexPath);
+}
+
+void UIArticleEditViewController::fileNumberChanged(UIArticleEditFileTableViewCell&)
+{
+    reloadStripRow(m_filesIndexPath);
+}
+
+void UIArticleEditViewController::mp3NumberChanged(UIArticleEditMP3TableViewCell&)
+{
+    reloadStripRow(m_mp3sIndexPath);
 }
 
 std::string UIArticleEditViewController::currentTitle() const

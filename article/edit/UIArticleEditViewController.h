@@ -16,6 +16,10 @@
 // editor); a failed upload, removal, order or caption request is only logged; a failing POST
 // or reload leaves its reply body in "Documents/error.html".
 
+#include "article/edit/UIArticleEditFileTableViewCell.h"
+#include "article/edit/UIArticleEditImagesTableViewCell.h"
+#include "article/edit/UIArticleEditMP3TableViewCell.h"
+#include "article/edit/UIArticleEditVideosTableViewCell.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextFieldDelegate.h"
@@ -41,15 +45,15 @@ class TextField;
 class TextView;
 }
 
-class NSArticleFileObject;
-class NSArticleImageObject;
-class NSArticleMP3Object;
-class NSArticleVideoObject;
 class UIArticleProgressView;
 
 class UIArticleEditViewController : public ui::TableViewController,
                                     public ui::TextFieldDelegate,
-                                    public ui::TextViewDelegate {
+                                    public ui::TextViewDelegate,
+                                    public UIArticleEditImagesTableViewCellDelegate,
+                                    public UIArticleEditVideosTableViewCellDelegate,
+                                    public UIArticleEditFilesTableViewCellDelegate,
+                                    public UIArticleEditMP3sTableViewCellDelegate {
 public:
     // A new article (or, after setArticleDictionary, an existing one). Nothing has changed yet.
     static std::shared_ptr<UIArticleEditViewController> make();
@@ -84,6 +88,11 @@ public:
     const std::shared_ptr<ui::TextView>& textTextField() const { return m_textTextField; }
     const std::optional<ui::IndexPath>& textIndexPath() const { return m_textIndexPath; }
     const std::shared_ptr<UIArticleProgressView>& postingView() const { return m_postingView; }
+    // The strips, once their rows were asked for (none before).
+    const std::shared_ptr<UIArticleEditImagesTableViewCell>& imagesCell() const { return m_imagesCell; }
+    const std::shared_ptr<UIArticleEditVideosTableViewCell>& videosCell() const { return m_videosCell; }
+    const std::shared_ptr<UIArticleEditFileTableViewCell>& filesCell() const { return m_filesCell; }
+    const std::shared_ptr<UIArticleEditMP3TableViewCell>& mp3sCell() const { return m_mp3sCell; }
 
     // Screen.
     void loadView() override;
@@ -103,6 +112,11 @@ public:
     double heightForHeaderInSection(ui::TableView& tableView, long section) override;
     std::shared_ptr<ui::TableViewCell> titleCell(const ui::IndexPath& indexPath);
     std::shared_ptr<ui::TableViewCell> textCell(const ui::IndexPath& indexPath);
+    // Each strip is made the first time its row is asked for and returned every later time.
+    std::shared_ptr<ui::TableViewCell> imagesCell(const ui::IndexPath& indexPath);
+    std::shared_ptr<ui::TableViewCell> videosCell(const ui::IndexPath& indexPath);
+    std::shared_ptr<ui::TableViewCell> filesCell(const ui::IndexPath& indexPath);
+    std::shared_ptr<ui::TableViewCell> mp3Cell(const ui::IndexPath& indexPath);
 
     // Text entry.
     bool shouldChangeCharactersInRange(ui::TextField& textField, cg::TextRange range, const std::string& string) override;
@@ -112,6 +126,17 @@ public:
     // The user starts scrolling the table: the entries lose the focus, the strips leave
     // their reorder mode.
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+
+    // Strips: a caption edit or a reorder marks the article changed; an item added or removed
+    // also reloads that strip's row.
+    void textAndValueChangedFromArticleEditImagesTableViewCell(UIArticleEditImagesTableViewCell& cell) override;
+    void textAndValueChangedFromArticleEditVideosTableViewCell(UIArticleEditVideosTableViewCell& cell) override;
+    void textAndValueChangedFromArticleEditFilesTableViewCell(UIArticleEditFileTableViewCell& cell) override;
+    void textAndValueChangedFromArticleEditMP3sTableViewCell(UIArticleEditMP3TableViewCell& cell) override;
+    void imageNumberChanged(UIArticleEditImagesTableViewCell& cell) override;
+    void videoNumberChanged(UIArticleEditVideosTableViewCell& cell) override;
+    void fileNumberChanged(UIArticleEditFileTableViewCell& cell) override;
+    void mp3NumberChanged(UIArticleEditMP3TableViewCell& cell) override;
 
     // --- Saving (UIArticleEditViewControllerSave.cpp) ---
 
@@ -133,6 +158,11 @@ public:
     void updateServerVideoText(const std::optional<std::string>& text, const std::string& videoID);
     void updateServerFileText(const std::optional<std::string>& text, const std::string& fileID);
     void updateServerMP3Text(const std::optional<std::string>& text, const std::string& mp3ID);
+    // A server item's place, then its edited caption once the place is answered: the site
+    // writes the whole item on either request, so two at once could put the old caption
+    // back. Both are counted from the start, so the count cannot reach 0 between them.
+    void updateServerSortThenText(const char* medium, const std::string& sort, const std::string& mediaID,
+        const std::optional<std::string>& text);
     void removeServerImage(const ns::Json& dictionary);
     void removeServerVideo(const ns::Json& dictionary);
     void removeServerFile(const ns::Json& dictionary);
@@ -159,6 +189,10 @@ private:
         std::vector<ns::Json> removedMP3s;
     };
     void markChanged();
+    void reloadStripRow(const std::optional<ui::IndexPath>& indexPath);
+    // A strip made with the default style and the row's identifier, the editor its delegate.
+    template <class Strip>
+    std::shared_ptr<Strip> makeStrip(const ui::IndexPath& indexPath);
     // The lists each strip starts with: the handed-over pictures, else the article's media.
     std::vector<std::shared_ptr<NSArticleImageObject>> initialImages() const;
     std::vector<std::shared_ptr<NSArticleVideoObject>> initialVideos() const;
@@ -170,8 +204,10 @@ private:
     // What the title field and the text area hold, or would show once made.
     std::string currentTitle() const;
     std::string currentText() const;
-    // Raises the count, then sends a GET whose handler lowers it first.
-    void countedRequest(const std::string& path, std::function<void(const std::optional<std::string>& error)> answered);
+    // Raises the count (unless `raise` is off: it was raised already), then sends a GET whose
+    // handler lowers it first.
+    void countedRequest(const std::string& path, std::function<void(const std::optional<std::string>& error)> answered,
+        bool raise = true);
     // Raises the count, then uploads; the handler lowers it, logs under `logName` and on
     // success runs `succeeded`.
     void sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,
@@ -185,6 +221,14 @@ private:
     std::shared_ptr<UIArticleEditViewController> sharedEditor();
 
     std::atomic<long> m_uploadTasksNum{0};
+    std::shared_ptr<UIArticleEditImagesTableViewCell> m_imagesCell;
+    std::optional<ui::IndexPath> m_imagesCellIndexPath;
+    std::shared_ptr<UIArticleEditVideosTableViewCell> m_videosCell;
+    std::optional<ui::IndexPath> m_videosCellIndexPath;
+    std::shared_ptr<UIArticleEditFileTableViewCell> m_filesCell;
+    std::optional<ui::IndexPath> m_filesIndexPath;
+    std::shared_ptr<UIArticleEditMP3TableViewCell> m_mp3sCell;
+    std::optional<ui::IndexPath> m_mp3sIndexPath;
     bool m_articleHaveChanged = false;
     std::shared_ptr<ui::TextField> m_titleField;
     std::shared_ptr<ui::TextView> m_textTextField;

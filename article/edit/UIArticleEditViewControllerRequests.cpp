@@ -138,9 +138,10 @@ void UIArticleEditViewController::uploadMP3(const std::shared_ptr<NSArticleMP3Ob
 }
 
 void UIArticleEditViewController::countedRequest(const std::string& path,
-    std::function<void(const std::optional<std::string>& error)> answered)
+    std::function<void(const std::optional<std::string>& error)> answered, bool raise)
 {
-    ++m_uploadTasksNum;
+    if (raise)
+        ++m_uploadTasksNum;
     auto self = sharedEditor();
     PelkServer::shareServer()->request(path,
         [self, answered = std::move(answered)](std::optional<std::string>, std::optional<std::string> error) {
@@ -206,6 +207,16 @@ void UIArticleEditViewController::updateServerFileText(const std::optional<std::
 void UIArticleEditViewController::updateServerMP3Text(const std::optional<std::string>& caption, const std::string& mp3ID)
 {
     countedRequest(textQuery("mp3", mp3ID, caption), {});
+}
+
+void UIArticleEditViewController::updateServerSortThenText(const char* medium, const std::string& sort,
+    const std::string& mediaID, const std::optional<std::string>& text)
+{
+    ++m_uploadTasksNum; // the caption's
+    auto self = sharedEditor();
+    const std::string caption = textQuery(medium, mediaID, text);
+    countedRequest(sortQuery(medium, mediaID, sort),
+        [self, caption](const std::optional<std::string>&) { self->countedRequest(caption, {}, false); });
 }
 
 void UIArticleEditViewController::removeServerImage(const ns::Json& dictionary)

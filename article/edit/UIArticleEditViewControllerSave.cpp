@@ -26,22 +26,23 @@ constexpr const char* updateNotification = "NOTIFICATION_KEY_UPDATE";
 
 using Editor = UIArticleEditViewController;
 
-// One strip of an existing article: each server item gets its place (and its caption when
-// edited), each local item is uploaded at its place.
+// One strip of an existing article: each server item gets its place (and then its caption
+// when edited), each local item is uploaded at its place.
 template <class Item>
-void saveStrip(Editor& editor, const std::vector<std::shared_ptr<Item>>& items,
+void saveStrip(Editor& editor, const char* medium, const std::vector<std::shared_ptr<Item>>& items,
     const std::optional<ns::Json>& (Item::*dictionary)() const,
     void (Editor::*sort)(const std::string&, const std::string&),
-    void (Editor::*caption)(const std::optional<std::string>&, const std::string&),
     void (Editor::*upload)(const std::shared_ptr<Item>&, long, const std::string&), const std::string& articleID)
 {
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
+        const auto place = ns::format("%d", int(i));
         if (const auto& server = ((*item).*dictionary)()) {
             const auto id = NSArticleRecord::idString(*server).value_or("");
-            (editor.*sort)(ns::format("%d", int(i)), id);
             if (item->textChanged())
-                (editor.*caption)(item->text(), id);
+                editor.updateServerSortThenText(medium, place, id, item->text());
+            else
+                (editor.*sort)(place, id);
         } else {
             (editor.*upload)(item, long(i), articleID);
         }
@@ -83,18 +84,14 @@ void UIArticleEditViewController::save()
         removeServerMP3(removed);
 
     // Every server item is told its place, moved or not; only edited captions are sent.
-    saveStrip(*this, items.images, &NSArticleImageObject::imageDictionary,
-        &UIArticleEditViewController::updateServerImageSort, &UIArticleEditViewController::updateServerImageText,
-        &UIArticleEditViewController::uploadImage, articleID);
-    saveStrip(*this, items.videos, &NSArticleVideoObject::videoDictionary,
-        &UIArticleEditViewController::updateServerVideoSort, &UIArticleEditViewController::updateServerVideoText,
-        &UIArticleEditViewController::uploadVideo, articleID);
-    saveStrip(*this, items.files, &NSArticleFileObject::fileDictionary,
-        &UIArticleEditViewController::updateServerFileSort, &UIArticleEditViewController::updateServerFileText,
-        &UIArticleEditViewController::uploadFile, articleID);
-    saveStrip(*this, items.mp3s, &NSArticleMP3Object::mp3Dictionary,
-        &UIArticleEditViewController::updateServerMP3Sort, &UIArticleEditViewController::updateServerMP3Text,
-        &UIArticleEditViewController::uploadMP3, articleID);
+    saveStrip(*this, "image", items.images, &NSArticleImageObject::imageDictionary, &Editor::updateServerImageSort,
+        &Editor::uploadImage, articleID);
+    saveStrip(*this, "video", items.videos, &NSArticleVideoObject::videoDictionary, &Editor::updateServerVideoSort,
+        &Editor::uploadVideo, articleID);
+    saveStrip(*this, "file", items.files, &NSArticleFileObject::fileDictionary, &Editor::updateServerFileSort,
+        &Editor::uploadFile, articleID);
+    saveStrip(*this, "mp3", items.mp3s, &NSArticleMP3Object::mp3Dictionary, &Editor::updateServerMP3Sort,
+        &Editor::uploadMP3, articleID);
 
     ++m_uploadTasksNum;
     auto self = sharedEditor();

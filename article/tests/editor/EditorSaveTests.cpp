@@ -2,6 +2,7 @@
 // order, what it waits for, what it announces, and how each failure ends.
 #include "EditorTestSupport.h"
 
+#include "article/edit/MediaCollectionViewCell.h"
 #include "article/edit/UIArticleProgressView.h"
 #include "article/media/NSArticleFileObject.h"
 #include "article/media/NSArticleImageObject.h"
@@ -188,6 +189,106 @@ TEST_F(EditorSave, AnExistingArticleTellsEveryServerItemItsPlaceAndSendsNoUnedit
     EXPECT_EQ(notifications.posted[0].article.value("title", ""), "Old title!");
 }
 
+TEST_F(EditorSave, AnEditedArticleSendsItsRemovalsItsNewOrderItsEditedCaptionsAndItsNewItems)
+{
+    site.setArticle(R"({"id": 7, "title": "Old title"})");
+    auto editor = UIArticleEditViewController::make();
+    editor->setArticleDictionary(ns::Json::parse(R"({"id": 7, "title": "Old title", "text": "",
+        "images": [{"id": 11, "text": "gone"}, {"id": 12, "text": "second"}, {"id": 13, "text": "third"}],
+        "files": [{"id": 31, "text": "notes"}], "mp3s": [{"id": 41, "text": "song"}, {"id": 42}]})"));
+    show(editor);
+    auto images = editor->imagesCell();
+    auto tileAt = [](const auto& strip, long index) {
+        return std::dynamic_pointer_cast<MediaCollectionViewCell>(strip->collectionView()->cellForItemAtIndexPath({0, index}));
+    };
+    // The first image goes, the last moves to the front, the second's caption is cleared.
+    ASSERT_TRUE(tileAt(images, 0));
+    tileAt(images, 0)->remove();
+    settle(0.1);
+    auto strip = images->collectionView();
+    ASSERT_TRUE(strip->beginInteractiveMovementForItemAtIndexPath({0, 1}));
+    const auto first = tileAt(images, 0)->frame();
+    strip->updateInteractiveMovementTargetPosition({first.origin.x + 10, first.origin.y + 10});
+    strip->endInteractiveMovement();
+    settle(0.1);
+    auto caption = tileAt(images, 1)->myTextView();
+    caption->becomeFirstResponder();
+    window.backend->pressKey("a", ui::KeyModifierFlags::Control);
+    window.backend->pressKey(ui::KeyCode::DeleteOrBackspace);
+    caption->resignFirstResponder();
+    // The second recording is removed; a picture and a file are added.
+    tileAt(editor->mp3sCell(), 1)->remove();
+    auto added = std::make_shared<NSArticleImageObject>();
+    added->setImage(picture(24, 12, cg::Color::redColor()));
+    images->collectionView()->performBatchUpdates([&] { images->addImageWith(added); }, {});
+    auto file = std::make_shared<NSArticleFileObject>();
+    file->setFileName("added.txt");
+    file->setFileContent(bytesOf("added"));
+    editor->filesCell()->addFileWith(file);
+    settle(0.1);
+    ASSERT_TRUE(editor->postButton()->isEnabled());
+    editor->postButton()->trigger();
+    ASSERT_TRUE(waitClosed(editor));
+
+    std::vector<std::string> targets;
+    for (auto& request : site.received())
+        if (request.method == "GET" && request.path.find("_json.html") == std::string::npos)
+            targets.push_back(request.target);
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{
+                           "/article/file_update?id=31&value=0",
+                           "/article/image_remove?id=11",
+                           "/article/image_update?id=12&text=",
+                           "/article/image_update?id=12&value=1",
+                           "/article/image_update?id=13&value=0",
+                           "/article/mp3_remove?id=42",
+                           "/article/mp3_update?id=41&value=0",
+                       }));
+    const auto imageUploads = site.requestsFor("/article/image_update");
+    std::vector<std::string> uploaded;
+    for (auto& request : imageUploads)
+        if (request.method == "POST")
+            uploaded.push_back(request.target);
+    EXPECT_EQ(uploaded, (std::vector<std::string>{"/article/image_update?article_id=7&value=2"}));
+    const auto fileUploads = site.requestsFor("/article/file_update");
+    ASSERT_EQ(fileUploads.size(), 2u);
+    for (auto& request : fileUploads)
+        if (request.method == "POST") {
+            EXPECT_EQ(request.target, "/article/file_update?article_id=7&value=1");
+            EXPECT_EQ(request.part("filename"), "added.txt");
+        }
+    EXPECT_EQ(site.requestsFor("/article/update_article_json.html").size(), 1u);
+    ASSERT_EQ(notifications.posted.size(), 1u);
+    EXPECT_EQ(notifications.posted[0].name, "NOTIFICATION_KEY_UPDATE");
+}
+
+TEST_F(EditorSave, AnEditedCaptionGoesOnceItsItemsPlaceIsAnsweredAndTheReloadWaitsForBoth)
+{
+    // The site writes the whole item on each of the two requests: sent together, the place's
+    // write could put the old caption back.
+    site.answer("/article/image_update", {200, R"({"result": {"id": 11}})", 0.4});
+    auto editor = UIArticleEditViewController::make();
+    editor->setArticleDictionary(ns::Json::parse(R"({"id": 7, "images": [{"id": 11, "text": "old"}]})"));
+    show(editor);
+    auto caption = std::dynamic_pointer_cast<MediaCollectionViewCell>(
+        editor->imagesCell()->collectionView()->cellForItemAtIndexPath({0, 0}))->myTextView();
+    caption->becomeFirstResponder();
+    window.backend->typeText(" and new");
+    caption->resignFirstResponder();
+    editor->postButton()->trigger();
+    ASSERT_TRUE(wait([&] { return editor->uploadTasksNum() == 3; })) << "place, caption and article, all counted at once";
+    ASSERT_TRUE(waitClosed(editor));
+
+    const auto changes = site.requestsFor("/article/image_update");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].target, "/article/image_update?id=11&value=0");
+    EXPECT_EQ(changes[1].param("text"), "old and new");
+    EXPECT_GE(changes[1].at - changes[0].at, 0.35) << "the caption waits for the place's answer";
+    const auto reloads = site.requestsFor(R"(/article/article_7_json\.html)");
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_GE(reloads[0].at - changes[1].at, 0.35) << "and the reload for the caption's";
+}
+
 // How each failure of a save ends.
 struct SaveFailure {
     const char* name;
@@ -350,8 +451,9 @@ TEST_F(EditorSave, AFailedUploadKeepsItsVideoAndWritesTheErrorPageAFailedRemoval
     EXPECT_TRUE(log.contains("post video error:500"));
     EXPECT_TRUE(log.contains("upload video progress:")) << "reported while the upload waited for its answer";
     for (auto& line : log.lines())
-        if (line.rfind("upload video progress:", 0) == 0)
+        if (line.rfind("upload video progress:", 0) == 0) {
             EXPECT_TRUE(std::regex_match(line, std::regex(R"(upload video progress:\d+\.\d{3}%)"))) << line;
+        }
 
     editor->removeServerImage(ns::Json::parse(R"({"id": 11})"));
     editor->removeServerVideo(ns::Json::parse(R"({"id": 21})"));

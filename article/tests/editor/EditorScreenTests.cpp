@@ -2,6 +2,7 @@
 // text area grows, how the editor closes, and the save overlay.
 #include "EditorTestSupport.h"
 
+#include "article/edit/MediaCollectionViewCell.h"
 #include "article/edit/UIArticleProgressView.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -138,8 +139,9 @@ TEST_F(EditorScreen, TheRowsFollowTheFileAndMP3FlagsOnly)
         {{3, 0}, "CELL_IDENTIFIER_FILES"}, {{4, 0}, "CELL_IDENTIFIER_MP3S"}};
     for (const auto& [path, identifier] : identifiers) {
         EXPECT_EQ(editor->cellIdentifierFor(path), identifier);
-        if (auto cell = table->cellForRowAtIndexPath(path))
+        if (auto cell = table->cellForRowAtIndexPath(path)) {
             EXPECT_EQ(cell->reuseIdentifier(), identifier);
+        }
     }
     EXPECT_EQ(editor->cellIdentifierFor({5, 0}), std::nullopt);
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).size.height, 40);
@@ -246,6 +248,101 @@ TEST_F(EditorScreen, TheOverlayTakesTheTouchesOnlyWhileItShows)
     EXPECT_EQ(overlay->superview(), root) << "it stays for the next save";
     window.backend->tap({50, 50});
     EXPECT_EQ(taps, 2);
+}
+
+std::shared_ptr<cg::Image> square(cg::Color color)
+{
+    cg::beginImageContext({12, 12});
+    cg::setColor(color);
+    cg::rectFill({0, 0, 12, 12});
+    auto image = cg::imageFromCurrentImageContext();
+    cg::endImageContext();
+    return image;
+}
+
+template <class Items, class Item>
+std::vector<long long> ids(const std::optional<Items>& items, const std::optional<ns::Json>& (Item::*dictionary)() const)
+{
+    std::vector<long long> out;
+    for (const auto& item : items.value_or(Items()))
+        out.push_back(((*item).*dictionary)() ? ns::jsonIntegerValue((*((*item).*dictionary)())["id"]) : -1);
+    return out;
+}
+
+TEST_F(EditorScreen, TheStripsStartWithTheArticlesServerItemsOrTheHandedOverPictures)
+{
+    const auto article = ns::Json::parse(R"({"id": 7, "title": "t", "text": "",
+        "images": [{"id": 12}, {"id": 11}], "videos": [{"id": 21}], "files": [{"id": 31}, {"id": 32}]})");
+    auto editing = UIArticleEditViewController::make();
+    editing->setArticleDictionary(article);
+    show(editing);
+    auto table = editing->tableView();
+    ASSERT_TRUE(editing->imagesCell() && editing->videosCell() && editing->filesCell());
+    if (!editing->mp3sCell()) {
+        table->scrollToRowAtIndexPath({4, 0}, ui::TableViewScrollPosition::Bottom, false);
+        settle();
+    }
+    ASSERT_TRUE(editing->mp3sCell()) << "made once its row shows";
+    EXPECT_EQ(ids(editing->imagesCell()->imagesArray(), &NSArticleImageObject::imageDictionary), (std::vector<long long>{12, 11}));
+    EXPECT_EQ(ids(editing->videosCell()->videosArray(), &NSArticleVideoObject::videoDictionary), (std::vector<long long>{21}));
+    EXPECT_EQ(ids(editing->filesCell()->filesArray(), &NSArticleFileObject::fileDictionary), (std::vector<long long>{31, 32}));
+    ASSERT_TRUE(editing->mp3sCell()->mp3sArray()) << "a missing list is an empty one: the add tile shows";
+    EXPECT_TRUE(editing->mp3sCell()->mp3sArray()->empty());
+    EXPECT_EQ(editing->imagesCell()->delegate(), editing);
+    EXPECT_EQ(editing->imagesCell()->reuseIdentifier(), "CELL_IDENTIFIER_IMAGES");
+    EXPECT_EQ(editing->imagesCell()->articleEditStyle(), 0);
+    // The rows are as high as their strips ask: 106 for none, 96 more per item.
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).size.height, 298);
+    EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}).size.height, 202);
+    EXPECT_EQ(table->rectForRowAtIndexPath({4, 0}).size.height, 106);
+    EXPECT_EQ(editing->cellForRowAtIndexPath(*table, {1, 0}), editing->imagesCell()) << "the same strip every time";
+    window.backend->saveSnapshot(uitest::snapshotPath("article-editor-editing"));
+    navigation->popViewControllerAnimated(false);
+
+    const std::vector<std::shared_ptr<cg::Image>> pictures = {
+        square(cg::Color::redColor()), square(cg::Color::greenColor()), square(cg::Color::blueColor())};
+    auto handedOver = UIArticleEditViewController::make(pictures, "", "", false);
+    handedOver->setArticleDictionary(article);
+    show(handedOver);
+    const auto& images = handedOver->imagesCell()->imagesArray();
+    ASSERT_TRUE(images);
+    ASSERT_EQ(images->size(), 3u) << "the pictures, and none of the article's images";
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE((*images)[i]->imageDictionary()) << "a local item";
+        EXPECT_EQ((*images)[i]->image(), pictures[i]);
+    }
+    EXPECT_EQ(ids(handedOver->filesCell()->filesArray(), &NSArticleFileObject::fileDictionary), (std::vector<long long>{31, 32}));
+}
+
+TEST_F(EditorScreen, RemovingTheLastItemOfAStripReloadsOnlyItsRowAndEnablesPost)
+{
+    auto editor = UIArticleEditViewController::make();
+    editor->setArticleDictionary(ns::Json::parse(R"({"id": 7, "files": [{"id": 31, "filename": "a.txt"}]})"));
+    show(editor);
+    auto table = editor->tableView();
+    ASSERT_EQ(table->rectForRowAtIndexPath({3, 0}).size.height, 202);
+    auto tile = std::dynamic_pointer_cast<MediaCollectionViewCell>(editor->filesCell()->collectionView()->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(tile);
+    ASSERT_FALSE(editor->postButton()->isEnabled());
+    const long requested = table->cellsRequested();
+    tile->remove();
+    settle(0.1);
+    EXPECT_TRUE(editor->filesCell()->filesArray()->empty());
+    EXPECT_EQ(table->rectForRowAtIndexPath({3, 0}).size.height, 106);
+    EXPECT_EQ(table->cellsRequested() - requested, 1) << "only the strip's own row is asked for again";
+    EXPECT_TRUE(editor->postButton()->isEnabled());
+    EXPECT_TRUE(editor->articleHaveChanged());
+}
+
+TEST_F(EditorScreen, ScrollingTheTableEndsEveryStripsReorderMode)
+{
+    auto editor = show(UIArticleEditViewController::make());
+    editor->imagesCell()->start_drag();
+    editor->mp3sCell()->start_drag();
+    ASSERT_TRUE(editor->imagesCell()->isItemShake());
+    editor->scrollViewWillBeginDragging(*editor->tableView());
+    EXPECT_FALSE(editor->imagesCell()->isItemShake());
+    EXPECT_FALSE(editor->mp3sCell()->isItemShake());
 }
 
 } // namespace

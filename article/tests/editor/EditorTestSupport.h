@@ -10,6 +10,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "server/client/PelkServer.h"
@@ -52,6 +53,8 @@ protected:
         server->setRequestHttps(false);
         list = std::make_shared<ui::ViewController>();
         navigation = ui::NavigationController::make(list);
+        // An opaque bar keeps the editor's rows below it, where the snapshots show them.
+        navigation->navigationBar()->setTranslucent(false);
         window.window->setRootViewController(navigation);
         settle();
     }

@@ -1,9 +1,17 @@
-// The article editor against the development site: a new article with handed-over pictures is
-// created, uploaded and reloaded through the editor screen; editing it again keeps its media in
-// their places. Every check reads what the site holds.
+// The article editor against the development site: new articles are created and their media
+// uploaded through the editor screen, then edited again (media removed, moved, captioned and
+// added), and every check reads what the site holds afterwards.
 #include "tests/e2e/E2EClient.h"
 
+#include "article/edit/MediaCollectionViewCell.h"
 #include "article/edit/UIArticleEditViewController.h"
+#include "article/media/NSArticleFileObject.h"
+#include "article/media/NSArticleImageObject.h"
+#include "article/media/NSArticleMP3Object.h"
+#include "article/media/NSArticleVideoObject.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/media/tests/TestMovie.h"
+#include "platform/ui/TextView.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -119,6 +127,124 @@ TEST_F(E2EEditor, ANewArticleGetsItsPicturesInOrderAndEditingItKeepsThemThere)
     ASSERT_TRUE(held);
     EXPECT_EQ(held->value("title", ""), "E2E editor, edited");
     EXPECT_EQ(widths(*held), (std::vector<long long>{480, 360})) << "the pictures keep their places";
+}
+
+std::vector<std::string> captions(const ns::Json& article, const char* medium)
+{
+    std::vector<std::string> out;
+    for (const auto& item : article.value(medium, ns::Json::array()))
+        out.push_back(item.value("text", ""));
+    return out;
+}
+
+template <class Strip>
+std::shared_ptr<MediaCollectionViewCell> tileOf(const std::shared_ptr<Strip>& strip, long index)
+{
+    return std::dynamic_pointer_cast<MediaCollectionViewCell>(strip->collectionView()->cellForItemAtIndexPath({0, index}));
+}
+
+TEST_F(E2EEditor, EveryMediumIsUploadedThenRemovedMovedCaptionedOrAddedAndTheSiteHoldsTheResult)
+{
+    e2eSignUp(e2eUniqueEmail("editor-media"), "secret-media");
+    const std::string documents = ns::documentsDirectory();
+    const std::string movie = documents + "/e2e-clip.mp4";
+    av::test::MovieSpec clip;
+    clip.seconds = 2.0;
+    clip.container = "mp4";
+    av::test::makeMovie(movie, clip);
+    const std::string recording = documents + "/e2e-tune.mp3";
+    av::test::MovieSpec tune;
+    tune.seconds = 3.0;
+    tune.video = false;
+    tune.container = "mp3";
+    av::test::makeMovie(recording, tune);
+    const std::string notes = documents + "/Trip notes #2.txt";
+    ASSERT_TRUE(ns::FileManager::writeString(notes, "Day one: rain.\n", true));
+
+    auto writing = UIArticleEditViewController::make();
+    const auto created = saveThrough(writing, [&] {
+        typeIntoTitle(writing, "Every medium");
+        auto images = writing->imagesCell();
+        for (auto [width, caption] : {std::pair{400, "wide"}, std::pair{200, "narrow"}}) {
+            auto item = std::make_shared<NSArticleImageObject>();
+            item->setImage(pictureOf(width, 150));
+            item->setText(caption);
+            images->collectionView()->performBatchUpdates([&] { images->addImageWith(item); }, {});
+        }
+        auto video = std::make_shared<NSArticleVideoObject>();
+        video->setVideoFile(movie);
+        writing->videosCell()->addVideoItemWith(video);
+        writing->filesCell()->addFileWith(std::make_shared<NSArticleFileObject>(notes));
+        ns::RunLoop::main().runFor(0.1);
+        auto mp3s = writing->mp3sCell();
+        if (!mp3s) {
+            writing->tableView()->scrollToRowAtIndexPath({4, 0}, ui::TableViewScrollPosition::Bottom, false);
+            ns::RunLoop::main().runFor(0.05);
+            mp3s = writing->mp3sCell();
+        }
+        ASSERT_TRUE(mp3s);
+        mp3s->addMediaWith(std::make_shared<NSArticleMP3Object>(recording));
+        ns::RunLoop::main().runFor(0.1);
+    });
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->value("title", ""), "Every medium");
+    EXPECT_EQ(widths(*created), (std::vector<long long>{400, 200}));
+    EXPECT_EQ(captions(*created, "images"), (std::vector<std::string>{"wide", "narrow"}));
+    ASSERT_EQ(created->value("videos", ns::Json::array()).size(), 1u) << created->dump();
+    const auto& video = (*created)["videos"][0];
+    EXPECT_EQ(ns::jsonIntegerValue(video["video_width"]), 320);
+    EXPECT_EQ(ns::jsonIntegerValue(video["duration"]), 2);
+    EXPECT_FALSE(ns::FileManager::fileExists(movie)) << "the uploaded movie's copy is gone";
+    ASSERT_EQ(created->value("files", ns::Json::array()).size(), 1u);
+    EXPECT_EQ((*created)["files"][0].value("filename", ""), "Trip notes #2.txt");
+    EXPECT_EQ(ns::jsonIntegerValue((*created)["files"][0]["size"]), 15);
+    ASSERT_EQ(created->value("mp3s", ns::Json::array()).size(), 1u);
+    EXPECT_EQ((*created)["mp3s"][0].value("filename", ""), "e2e-tune.mp3");
+    EXPECT_EQ(ns::jsonIntegerValue((*created)["mp3s"][0]["duration"]), 3);
+
+    // Edit: the wide picture goes, a new one is added and dragged to the front, the video gets
+    // a caption, the recording is removed; the file stays as it is.
+    auto editing = UIArticleEditViewController::make();
+    editing->setArticleDictionary(*created);
+    const auto edited = saveThrough(editing, [&] {
+        auto images = editing->imagesCell();
+        tileOf(images, 0)->remove();
+        auto item = std::make_shared<NSArticleImageObject>();
+        item->setImage(pictureOf(300, 150));
+        images->collectionView()->performBatchUpdates([&] { images->addImageWith(item); }, {});
+        ns::RunLoop::main().runFor(0.1);
+        auto strip = images->collectionView();
+        ASSERT_TRUE(strip->beginInteractiveMovementForItemAtIndexPath({0, 1}));
+        const auto first = tileOf(images, 0)->frame();
+        strip->updateInteractiveMovementTargetPosition({first.origin.x + 10, first.origin.y + 10});
+        strip->endInteractiveMovement();
+
+        auto caption = tileOf(editing->videosCell(), 0)->myTextView();
+        caption->becomeFirstResponder();
+        backend->typeText("Rain on the lake");
+        caption->resignFirstResponder();
+
+        auto mp3s = editing->mp3sCell();
+        if (!mp3s) {
+            editing->tableView()->scrollToRowAtIndexPath({4, 0}, ui::TableViewScrollPosition::Bottom, false);
+            ns::RunLoop::main().runFor(0.05);
+            mp3s = editing->mp3sCell();
+        }
+        ASSERT_TRUE(mp3s);
+        tileOf(mp3s, 0)->remove();
+        ns::RunLoop::main().runFor(0.1);
+    });
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(posted.back().first, "NOTIFICATION_KEY_UPDATE");
+    const auto held = siteArticle(*created);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held, *edited) << "the announced article is the site's";
+    EXPECT_EQ(widths(*held), (std::vector<long long>{300, 200})) << held->dump();
+    EXPECT_EQ(captions(*held, "images"), (std::vector<std::string>{"", "narrow"}));
+    EXPECT_EQ(captions(*held, "videos"), (std::vector<std::string>{"Rain on the lake"}));
+    EXPECT_EQ(held->value("mp3s", ns::Json::array()).size(), 0u);
+    EXPECT_EQ(captions(*held, "files"), captions(*created, "files"));
+    EXPECT_EQ(held->value("title", ""), "Every medium");
 }
 
 } // namespace
