@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/UIAccountTableViewController.h"
+#include "article/list/UIArticleListTableViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -18,6 +19,8 @@
 #include "server/account/PelkLoginViewController.h"
 #include "server/cache/PelkCache.h"
 #include "server/client/PelkServerUserObject.h"
+
+#include <tuple>
 
 using namespace apptest;
 
@@ -309,6 +312,22 @@ TEST_F(AccountTable, RowHeightByIdiom)
     ns::Device::currentDevice().resetUserInterfaceIdiom();
     ASSERT_TRUE(c);
     EXPECT_EQ(c->frame().size.height, 44);
+}
+
+// The real lists, as the application wires them.
+TEST_F(AccountTable, ArticleRowsPushTheArticleListScreens)
+{
+    registerMarlowenScreens();
+    for (const auto& [row, mine, title] : {std::tuple{0L, false, "Articles"}, std::tuple{1L, true, "My articles"}}) {
+        SCOPED_TRACE(title);
+        tapRow(0, row);
+        auto list = std::dynamic_pointer_cast<UIArticleListTableViewController>(m_nav->topViewController());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->isMySelfOnly(), mine);
+        EXPECT_EQ(list->title(), std::optional<std::string>(title));
+        m_nav->popToRootViewControllerAnimated(false);
+        settle(0.05);
+    }
 }
 
 // The real login screen, as the application wires it.
