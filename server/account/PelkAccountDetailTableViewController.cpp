@@ -1,6 +1,5 @@
 #include "server/account/PelkAccountDetailTableViewController.h"
 
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
@@ -13,9 +12,9 @@
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "server/account/PelkLineStringEditViewController.h"
+#include "server/account/PelkLocalizedString.h"
 #include "server/account/PelkManyLineStringEditViewController.h"
 #include "server/account/UIAccountFieldEditTableViewCell.h"
-#include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
 
 namespace {
@@ -44,12 +43,6 @@ constexpr long textFieldCount = long(std::size(textFields));
 constexpr long faceRow = textFieldCount;
 const char* const faceIdentifier = "FaceCellIdentifier";
 const char* const deviceIdentifier = "DeviceCellIdentifier";
-
-std::string localized(const std::string& key)
-{
-    PelkServer::shareServer();
-    return PelkServerBundle ? PelkServerBundle->localizedStringForKey(key, "", "PelkServer") : key;
-}
 
 bool isIdiom(ns::UserInterfaceIdiom idiom)
 {
@@ -134,13 +127,13 @@ std::shared_ptr<ui::TableViewCell> PelkAccountDetailTableViewController::cellFor
     }
     const auto& detail = cell->detailTextLabel();
     if (const ProfileField* field = textFieldFor(identifier)) {
-        cell->textLabel()->setText(localized(field->title));
+        cell->textLabel()->setText(PelkLocalizedString(field->title));
         detail->setText(m_user ? ((*m_user).*field->get)().value_or("") : std::string());
         if (identifier == textFields[2].identifier)
             detail->setTextColor(m_user && m_user->email_verify() ? cg::Color::systemGreenColor()
                                                                   : cg::Color::systemRedColor());
     } else if (identifier == faceIdentifier) {
-        cell->textLabel()->setText(localized("Face"));
+        cell->textLabel()->setText(PelkLocalizedString("Face"));
         detail->setText("");
         std::shared_ptr<cg::Image> face;
         if (m_user && m_user->face()) {
@@ -186,8 +179,8 @@ void PelkAccountDetailTableViewController::editText(long row)
     };
     std::optional<std::string> value = m_user ? ((*m_user).*field.get)() : std::nullopt;
     auto editor = field.manyLines
-        ? makeEditor<PelkManyLineStringEditViewController>(localized(field.title), value, std::move(handler))
-        : makeEditor<PelkLineStringEditViewController>(localized(field.title), value, std::move(handler));
+        ? makeEditor<PelkManyLineStringEditViewController>(PelkLocalizedString(field.title), value, std::move(handler))
+        : makeEditor<PelkLineStringEditViewController>(PelkLocalizedString(field.title), value, std::move(handler));
     if (auto navigation = navigationController())
         navigation->pushViewController(editor, true);
 }
@@ -197,7 +190,7 @@ std::string PelkAccountDetailTableViewController::titleForFooterInSection(ui::Ta
     if (section != 0)
         return "";
     const auto& username = m_user ? m_user->username() : std::nullopt;
-    return ns::replacingOccurrences(localized("User:%@"), "%@", username.value_or(""));
+    return ns::replacingOccurrences(PelkLocalizedString("User:%@"), "%@", username.value_or(""));
 }
 
 double PelkAccountDetailTableViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&)

@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "server/account/PelkLocalizedString.h"
 #include "server/imagecrop/UISelectImagePathMaskView.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr double buttonHeight = 50;
 std::shared_ptr<ui::Button> textButton(const char* title)
 {
     auto button = ui::Button::make(cg::Rect(0, 0, buttonWidth, buttonHeight));
-    button->setTitle(title, ui::ControlState::Normal);
+    button->setTitle(PelkLocalizedString(title), ui::ControlState::Normal);
     button->setTitleColor(cg::Color::whiteColor(), ui::ControlState::Normal);
     button->setBackgroundColor(cg::Color::clearColor());
     return button;
@@ -64,7 +65,7 @@ void UISelectImageDemoView::build()
     m_tipsLabel->setBackgroundColor(cg::Color::clearColor());
     m_tipsLabel->setTextAlignment(cg::TextAlignment::center);
     m_tipsLabel->setTextColor(cg::Color::whiteColor());
-    m_tipsLabel->setText("Move and Scale");
+    m_tipsLabel->setText(PelkLocalizedString("Move and Scale"));
     addSubview(m_tipsLabel);
 
     m_doneButton = textButton("Done");

@@ -349,7 +349,7 @@ TEST_F(AccountDetailTest, ACroppedPhotoBecomesTheFaceAndIsUploaded)
     EXPECT_TRUE(barsHidden());
 
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return selector->demo_view() && selector->demo_view()->superview(); }, 5));
-    uitest::settle(0.6);
+    ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
     m_shown->backend->saveSnapshot(uitest::snapshotPath("account-details-face-crop"));
     m_shown->backend->tap(selector->demo_view()->done_button()->center());
 
@@ -369,7 +369,7 @@ TEST_F(AccountDetailTest, ACroppedPhotoBecomesTheFaceAndIsUploaded)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return demo->superview() != nullptr; }, 5));
     EXPECT_EQ(screen->imageselector(), selector);
     EXPECT_EQ(selector->demo_view(), demo);
-    uitest::settle(0.6);
+    ASSERT_TRUE(croptest::waitForSlide(*demo));
     m_shown->backend->tap(demo->cancel_button()->center());
     EXPECT_TRUE(barsShown());
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Pictures the crop tests make themselves, and a main screen of a chosen size for one test.
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "server/imagecrop/UISelectImageDemoView.h"
+#include "server/imagecrop/UISelectImagePathMaskView.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +46,15 @@ inline Where origin(const cg::Bitmap& bitmap, int x, int y)
 inline std::shared_ptr<cg::Image> picture(int width, int height, cg::ImageOrientation orientation = cg::ImageOrientation::up)
 {
     return cg::Image::imageWithCGImage(coordinates(width, height), 1, orientation);
+}
+
+// Waits for the animated move of a newly laid out picture to the hole, however late a loaded
+// machine runs its timer; false when it never arrives.
+inline bool waitForSlide(UISelectImageDemoView& view)
+{
+    const cg::Rect hole = view.mask_view()->mask_rect();
+    const cg::Point target(-hole.minX(), -hole.minY());
+    return ns::RunLoop::main().runUntil([&] { return view.scroll_view()->contentOffset() == target; }, 5);
 }
 
 // The main screen at another size while it lives.

@@ -36,12 +36,6 @@ public:
     std::vector<std::shared_ptr<cg::Image>> images;
 };
 
-// Lets the animated move of the picture to the hole finish.
-void settleSlide()
-{
-    ns::RunLoop::main().runUntil([] { return false; }, 0.6);
-}
-
 }
 
 TEST(CropHole, FollowsTheMainScreenAndTheRatio)
@@ -163,7 +157,7 @@ TEST(CropView, FitsThePictureIntoTheHoleAndPlacesTheButtonsByTheScreen)
         view->setRounded_mask(true);
         view->setTarget_aspect_ratio(1.0);
         view->setSource_image(picture(int(c.picture.width), int(c.picture.height)));
-        settleSlide();
+        ASSERT_TRUE(croptest::waitForSlide(*view));
         auto scroll = view->scroll_view();
         EXPECT_EQ(scroll->frame(), cg::Rect({0, 0}, c.view));
         EXPECT_EQ(scroll->minimumZoomScale(), 0.1);
@@ -206,7 +200,7 @@ TEST(CropView, DoneCutsOutWhatLiesUnderTheHole)
         view->setDelegate(receiver);
         view->setTarget_aspect_ratio(1.0);
         view->setSource_image(picture(660, 660));
-        settleSlide();
+        ASSERT_TRUE(croptest::waitForSlide(*view));
         view->scroll_view()->setContentOffset(c.offset);
         view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
         ASSERT_EQ(receiver->images.size(), 1u);
@@ -227,13 +221,13 @@ TEST(CropView, RotateLaysTheTurnedPictureOutAfreshAndCancelHandsOverNothing)
     view->setDelegate(receiver);
     view->setTarget_aspect_ratio(1.0);
     view->setSource_image(picture(660, 330));
-    settleSlide();
+    ASSERT_TRUE(croptest::waitForSlide(*view));
     view->scroll_view()->setZoomScale(2);
     view->scroll_view()->setContentOffset({100, 100});
     auto before = view->image_view();
 
     view->rotate_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
-    settleSlide();
+    ASSERT_TRUE(croptest::waitForSlide(*view));
     EXPECT_EQ(view->source_image()->size(), cg::Size(330, 660));
     EXPECT_NE(view->image_view(), before);
     EXPECT_FALSE(before->superview());
@@ -273,7 +267,7 @@ TEST(CropView, ControlAndTheWheelZoomThePictureAndDoneFollowsTheZoom)
     view->setTarget_aspect_ratio(1.0);
     view->setSource_image(picture(660, 660));
     shown.window->addSubview(view);
-    settleSlide();
+    ASSERT_TRUE(croptest::waitForSlide(*view));
     ASSERT_EQ(view->scroll_view()->zoomScale(), 0.5);
 
     // Wheel steps up with Control zoom in, each by about a tenth; the overlay lets them through.

@@ -65,12 +65,19 @@ struct SelectorStage {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
         return path;
     }
-    // The picker is up, has asked the chooser and gone again.
+    // The picker is up, has asked the chooser and gone again, and the crop view shows the picture
+    // in the hole or the owner heard of a cancel.
     void pick()
     {
+        const int askedBefore = asked;
+        const size_t reportsBefore = owner->reports.size();
         selector->selectImage();
-        ns::RunLoop::main().runUntil([this] { return !stage.navigation->presentedViewController() && asked > 0; }, 5);
-        uitest::settle(0.6);  // the slide of the picture into the hole
+        ns::RunLoop::main().runUntil([&] {
+            return !stage.navigation->presentedViewController() && asked > askedBefore
+                && (demoShown() || owner->reports.size() > reportsBefore);
+        }, 5);
+        if (demoShown())
+            ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
     }
     bool demoShown() const { return selector->demo_view() && selector->demo_view()->superview() == selector; }
 };
@@ -90,9 +97,9 @@ TEST(SelectImageView, PickedPictureIsCroppedAndHandedOverAsPNG)
     EXPECT_FALSE(picker->allowsEditing());
     EXPECT_EQ(picker->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
 
-    ns::RunLoop::main().runUntil([&] { return !s.stage.navigation->presentedViewController() && s.asked > 0; }, 5);
-    uitest::settle(0.6);
+    ns::RunLoop::main().runUntil([&] { return !s.stage.navigation->presentedViewController() && s.demoShown(); }, 5);
     ASSERT_TRUE(s.demoShown());
+    ASSERT_TRUE(croptest::waitForSlide(*s.selector->demo_view()));
     EXPECT_TRUE(s.owner->reports.empty());
     auto demo = s.selector->demo_view();
     EXPECT_EQ(demo->frame(), cg::Rect(0, 0, 390, 844));

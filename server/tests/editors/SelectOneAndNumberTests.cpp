@@ -14,6 +14,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
+#include <cmath>
+
 using editortest::Report;
 using editortest::Reports;
 using editortest::Stage;
@@ -137,14 +139,17 @@ TEST(SelectOneEditor, ScrollsOnlyToACheckedRowWhoseCellWasMadeOnAppearing)
         Reports reports;
         auto screen = picker(numbered(80), "Choice " + std::to_string(c.current), reports);
         stage.push(screen);
-        uitest::settle(0.5);  // the animated scroll
         auto table = screen->tableView();
         if (c.scrolled) {
             ASSERT_TRUE(screen->defaultIndexPath());
             const cg::Rect row = table->rectForRowAtIndexPath({0, c.current});
-            EXPECT_NEAR(table->contentOffset().y, row.midY() - table->bounds().height() / 2, 1);
+            const double middle = row.midY() - table->bounds().height() / 2;
+            // The scroll is animated: wait for it, however late a loaded machine runs it.
+            ns::RunLoop::main().runUntil([&] { return std::abs(table->contentOffset().y - middle) < 1; }, 5);
+            EXPECT_NEAR(table->contentOffset().y, middle, 1);
             stage.shown.backend->saveSnapshot(uitest::snapshotPath("select-one-editor"));
         } else {
+            uitest::settle(0.5);
             EXPECT_FALSE(screen->defaultIndexPath());
             EXPECT_EQ(table->contentOffset().y, 0);
         }

@@ -1,0 +1,112 @@
+// The article list against the development site: the seeded articles page by page, a like from
+// a row, and an own article deleted from the own-articles list.
+#include "../E2EClient.h"
+
+#include "article/list/UIArticleListTableViewCell.h"
+#include "article/list/UIArticleListTableViewController.h"
+#include "article/list/UIArticleLoadMoreTableViewCell.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewRowAction.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/backend/WindowBackendHeadless.h"
+#include "server/client/PelkServer.h"
+#include "server/client/PelkServerUserObject.h"
+
+namespace {
+
+class ListE2E : public E2ETest {
+protected:
+    void SetUp() override
+    {
+        E2ETest::SetUp();
+        m_window = ui::Window::make(cg::Rect(0, 0, 400, 700));
+        m_backend = ui::WindowBackendHeadless::attach(m_window);
+        m_window->makeKeyAndVisible();
+    }
+    void TearDown() override { PelkServer::shareServer()->setCurrentUser(nullptr); }
+
+    std::shared_ptr<UIArticleListTableViewController> show(bool own)
+    {
+        auto list = std::make_shared<UIArticleListTableViewController>();
+        list->setIsMySelfOnly(own);
+        m_window->setRootViewController(ui::NavigationController::make(list));
+        EXPECT_TRUE(until([&] { return list->tableView()->numberOfSections() > 0; }));
+        return list;
+    }
+    static bool until(const std::function<bool()>& condition)
+    {
+        return ns::RunLoop::main().runUntil(condition, kE2ETimeout);
+    }
+
+    std::shared_ptr<ui::Window> m_window;
+    std::shared_ptr<ui::WindowBackendHeadless> m_backend;
+};
+
+TEST_F(ListE2E, WalksEverySeededArticlePageByPage)
+{
+    auto list = show(false);
+    auto table = list->tableView();
+    ASSERT_TRUE(list->moreArticlesURLString()) << "the demo content spans several pages";
+    size_t pages = 1;
+    while (list->moreArticlesURLString() && pages < 10) {
+        const size_t before = list->articlesArray().size();
+        // The load-more row takes a tap once it shows.
+        const long more = table->numberOfSections() - 1;
+        table->scrollToRowAtIndexPath({more, 0}, ui::TableViewScrollPosition::Bottom, false);
+        m_backend->flush();
+        list->didSelectRowAtIndexPath(*table, {more, 0});
+        ASSERT_TRUE(until([&] { return list->articlesArray().size() > before; })) << "page " << pages + 1;
+        ++pages;
+    }
+    EXPECT_EQ(list->moreArticlesURLString(), std::nullopt);
+    EXPECT_GE(list->articlesArray().size(), 30u);
+    EXPECT_EQ(table->numberOfSections(), long(list->articlesArray().size()));
+    auto first = std::dynamic_pointer_cast<UIArticleListTableViewCell>(list->cellForRowAtIndexPath(*table, {0, 0}));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->authNameLabel()->text().empty());
+    EXPECT_FALSE(first->detailTextLabel()->text().empty());
+}
+
+TEST_F(ListE2E, ALikeShowsTheSitesCount)
+{
+    auto list = show(false);
+    auto row = std::dynamic_pointer_cast<UIArticleListTableViewCell>(list->cellForRowAtIndexPath(*list->tableView(), {0, 0}));
+    ASSERT_TRUE(row);
+    const long liked = list->articlesArray()[0].value("liked", 0L);
+    ASSERT_EQ(row->likeButton()->currentTitle(), std::to_string(liked));
+    row->likeButtonAction();
+    // Other processes sharing the site may like the same article meanwhile.
+    ASSERT_TRUE(until([&] { return row->likeButton()->currentTitle() != std::to_string(liked); }));
+    EXPECT_GE(std::stol(row->likeButton()->currentTitle().value_or("0")), liked + 1);
+}
+
+TEST_F(ListE2E, AnOwnArticleIsDeletedFromTheOwnList)
+{
+    auto user = e2eSignUp(e2eUniqueEmail("list"), "list-pass-1");
+    PelkServer::shareServer()->setCurrentUser(PelkServerUserObject::initWithDictionary(user));
+    auto created = e2ePost("/article/update_article_json.html", {{"title", "Mine"}, {"text", "to delete"}});
+    ASSERT_TRUE(created.json()) << created.error.value_or("");
+
+    auto list = show(true);
+    ASSERT_EQ(list->articlesArray().size(), 1u);
+    EXPECT_EQ(list->articlesArray()[0]["title"], "Mine");
+    auto actions = list->tableView()->editActionsForRowAtIndexPath({0, 0});
+    ASSERT_EQ(actions.size(), 2u);
+    actions[1]->perform({0, 0});
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
+
+    bool forgotten = false;
+    for (int attempt = 0; attempt < 40 && !forgotten; ++attempt) {
+        ns::RunLoop::main().runFor(0.25);
+        auto reply = e2eGet("/article/my_articles_json.html").json();
+        forgotten = reply && reply->value("result", ns::Json::array()).empty();
+    }
+    EXPECT_TRUE(forgotten) << "the site still lists the article";
+}
+
+}
