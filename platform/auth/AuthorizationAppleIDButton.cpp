@@ -6,7 +6,10 @@ namespace asauth {
 
 std::shared_ptr<AuthorizationAppleIDButton> AuthorizationAppleIDButton::make(Type type, Style style)
 {
-    return std::shared_ptr<AuthorizationAppleIDButton>(new AuthorizationAppleIDButton(type, style));
+    std::shared_ptr<AuthorizationAppleIDButton> button(new AuthorizationAppleIDButton(type, style));
+    button->addSubview(button->imageView());
+    button->addSubview(button->titleLabel());
+    return button;
 }
 
 AuthorizationAppleIDButton::AuthorizationAppleIDButton(Type type, Style style)

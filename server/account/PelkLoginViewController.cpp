@@ -155,11 +155,6 @@ void PelkLoginViewController::viewDidLoad()
 
     if (!m_appleSignInButton) {
         m_appleSignInButton = asauth::AuthorizationAppleIDButton::make();
-        // The platform's factory leaves the button's title and picture out of its view tree.
-        if (!m_appleSignInButton->titleLabel()->superview()) {
-            m_appleSignInButton->addSubview(m_appleSignInButton->imageView());
-            m_appleSignInButton->addSubview(m_appleSignInButton->titleLabel());
-        }
         m_appleSignInButton->addTarget(self, &PelkLoginViewController::loginWithAppleID, ui::ControlEvents::TouchUpInside);
         m_appleSignInButton->setFrame(cg::Rect(10, Parts::bottomLine(*this, h, 240, 110), w - 20, 44));
         m_appleSignInButton->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth);

@@ -150,11 +150,14 @@ def _change(request, kind):
         if sort is None:
             return replies.error("value must be a number.", status=400)
         item.sort = sort
+        changed = ["sort"]
     elif "text" in request.GET:
         item.text = request.GET.get("text", "")[:5000]
+        changed = ["text"]
     else:
         return replies.error("Give value or text.", status=400)
-    item.save()
+    # Only the one field: an order and a caption sent together must not undo each other.
+    item.save(update_fields=changed)
     item.article.touch()
     return replies.json_reply({"result": RECORD[kind](item, request)})
 

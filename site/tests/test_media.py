@@ -5,11 +5,13 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from unittest import mock
 
 from django.conf import settings
 from django.test import override_settings
 from django.utils.http import http_date
 
+from articles import media
 from articles.models import Attachment, Image, Recording, Video
 from pelksite.pdf import DOCUMENTS
 from tests.helpers import SiteTestCase, multipart, small_png
@@ -126,6 +128,15 @@ class ChangeTests(MediaTestCase):
                          [(second["id"], ""), (first["id"], "a&b\nc")])
         self.json(self.get("article/image_update?id=%d&text=" % first["id"]))
         self.assertEqual(Image.objects.get(id=first["id"]).text, "")
+
+    def test_an_order_does_not_undo_a_caption_sent_beside_it(self):
+        item = self.items[0]["id"]
+        earlier = Image.objects.get(id=item)  # what an order request that started first holds
+        self.json(self.get("article/image_update?id=%d&text=kept" % item))
+        with mock.patch.object(media, "_own_item", return_value=(earlier, None)):
+            self.json(self.get("article/image_update?id=%d&value=5" % item))
+        image = Image.objects.get(id=item)
+        self.assertEqual((image.sort, image.text), (5, "kept"))
 
     def test_removal_deletes_the_row_and_its_files(self):
         item = Image.objects.get(id=self.items[0]["id"])

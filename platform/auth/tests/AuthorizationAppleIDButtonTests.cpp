@@ -26,6 +26,7 @@ TEST(AuthorizationAppleIDButton, TitleAndLooksFollowTypeAndStyle)
         EXPECT_EQ(button->currentTitle(), c.title);
         EXPECT_EQ(button->backgroundColor(), c.background);
         EXPECT_EQ(button->cornerRadius(), 6);
+        EXPECT_EQ(button->titleLabel()->superview().get(), button.get()) << "the title is drawn";
     }
 }
 
