@@ -1,5 +1,7 @@
 #include "article/view/UIArticleViewImageTableViewCell.h"
 
+#include "article/NSArticleRecord.h"
+#include "article/PelkArticleResources.h"
 #include "article/view/UIArticleRowLayout.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -12,16 +14,9 @@
 
 namespace {
 
-std::optional<std::string> address(const ns::Json& dictionary, const char* key)
-{
-    auto* value = ns::jsonMember(dictionary, key);
-    return value ? ns::jsonStringValue(*value) : std::nullopt;
-}
-
 float wholeNumber(const ns::Json& dictionary, const char* key)
 {
-    auto* value = ns::jsonMember(dictionary, key);
-    return value ? std::trunc(float(ns::jsonDoubleValue(*value))) : 0.f;
+    return std::trunc(float(NSArticleRecord::doubleForKey(dictionary, key)));
 }
 
 }
@@ -51,10 +46,7 @@ void UIArticleViewImageTableViewCell::build()
     contentView()->addSubview(m_baseView);
 
     m_myImageView = ui::ImageView::make(cg::Rect(0, 0, size.width - 2 * m_space, size.height - m_space));
-    if (m_myBundle) {
-        if (auto path = m_myBundle->pathForResource("default", "png"))
-            m_myImageView->setImage(cg::Image::imageWithContentsOfFile(*path));
-    }
+    m_myImageView->setImage(PelkArticleResources::imageNamed(m_myBundle, "default"));
     m_myImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_myImageView->layer()->setCornerRadius(6);
     m_myImageView->layer()->setMasksToBounds(true);
@@ -112,12 +104,11 @@ void UIArticleViewImageTableViewCell::refreshFrame()
     }
 
     double captionHeight = 0;
-    auto* text = ns::jsonMember(m_imageDictionary, "text");
-    auto caption = text ? ns::jsonStringValue(*text) : std::nullopt;
-    if (caption && !caption->empty()) {
-        captionHeight = UIArticleRowLayout::captionHeight(*caption, m_myTextView->font(),
+    auto caption = NSArticleRecord::stringForKey(m_imageDictionary, "text");
+    if (!caption.empty()) {
+        captionHeight = UIArticleRowLayout::captionHeight(caption, m_myTextView->font(),
             ui::Screen::mainScreen().bounds().size.width - 2 * m_space);
-        m_myTextView->setText(*caption);
+        m_myTextView->setText(caption);
     }
     double rowWidth = frame().size.width - 2 * m_space;
     m_myTextView->setFrame(cg::Rect(0, picture.maxY(), rowWidth, captionHeight));
@@ -128,7 +119,7 @@ void UIArticleViewImageTableViewCell::loadThumbnail()
 {
     auto weak = weakSelf();
     unsigned generation = m_generation;
-    auto cached = PelkRequestManager::defaultPelkRequestManager().request(address(m_imageDictionary, "thumbnail"),
+    auto cached = PelkRequestManager::defaultPelkRequestManager().request(NSArticleRecord::optionalStringForKey(m_imageDictionary, "thumbnail"),
         [weak, generation](const std::optional<ns::Bytes>& data, bool updated, const std::optional<std::string>&) {
             auto self = weak.lock();
             if (!self || self->m_generation != generation)
@@ -146,7 +137,7 @@ void UIArticleViewImageTableViewCell::loadFullImage()
     m_fullImageHasCompleted = false;
     auto weak = weakSelf();
     unsigned generation = m_generation;
-    auto cached = PelkRequestManager::defaultPelkRequestManager().request(address(m_imageDictionary, "image"),
+    auto cached = PelkRequestManager::defaultPelkRequestManager().request(NSArticleRecord::optionalStringForKey(m_imageDictionary, "image"),
         [weak, generation](const std::optional<ns::Bytes>& data, bool updated, const std::optional<std::string>&) {
             auto self = weak.lock();
             if (!self || self->m_generation != generation)
