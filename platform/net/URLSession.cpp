@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <cassert>
+#include <cstdlib>
 
 namespace ns {
 
@@ -156,7 +157,13 @@ void URLSessionCore::collectFinished()
 
 URLSession& URLSession::shared()
 {
-    static URLSession* session = new URLSession(homeDirectory() + "/Cookies.txt");
+    static URLSession* session = [] {
+        auto* made = new URLSession(homeDirectory() + "/Cookies.txt");
+        // The libraries' clean-up at exit would pull OpenSSL from under a transfer still running
+        // on the worker: end the worker first (its transfers cancelled, the cookies saved).
+        std::atexit([] { session->m_core->stop(); });
+        return made;
+    }();
     return *session;
 }
 
