@@ -3,6 +3,9 @@
 #include "article/NSArticleRecord.h"
 #include "article/PelkArticleResources.h"
 #include "article/view/UIArticleCommentViewTableViewCell.h"
+#include "article/view/UIArticleFileTableViewCell.h"
+#include "article/view/UIArticleMP3TableViewCell.h"
+#include "article/view/UIArticleVideoTableViewCell.h"
 #include "article/view/UIArticleViewImageTableViewCell.h"
 #include "article/view/UIArticleViewTextTableViewCell.h"
 #include "article/view/UIArticleViewTitleTableViewCell.h"
@@ -15,21 +18,6 @@
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/TextField.h"
 #include "server/client/PelkServer.h"
-
-// The video, MP3 and file rows come from their own area; until one is there its section
-// shows plain rows.
-#if __has_include("article/view/UIArticleVideoTableViewCell.h")
-#include "article/view/UIArticleVideoTableViewCell.h"
-#define ARTICLE_VIDEO_ROW 1
-#endif
-#if __has_include("article/view/UIArticleMP3TableViewCell.h")
-#include "article/view/UIArticleMP3TableViewCell.h"
-#define ARTICLE_MP3_ROW 1
-#endif
-#if __has_include("article/view/UIArticleFileTableViewCell.h")
-#include "article/view/UIArticleFileTableViewCell.h"
-#define ARTICLE_FILE_ROW 1
-#endif
 
 namespace {
 
@@ -216,11 +204,9 @@ void UIArticleViewController::stopPlayedVideoExcept(long row)
     for (long index = 0; index < rows(m_videosArray); ++index) {
         if (index == row)
             continue;
-#ifdef ARTICLE_VIDEO_ROW
         auto cell = m_myTableView->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(index, Videos));
         if (auto video = std::dynamic_pointer_cast<UIArticleVideoTableViewCell>(cell))
             video->stop();
-#endif
     }
 }
 
@@ -255,13 +241,9 @@ std::shared_ptr<ui::TableViewCell> UIArticleViewController::imageCell(const ui::
 
 std::shared_ptr<ui::TableViewCell> UIArticleViewController::videoCell(const ui::IndexPath& indexPath)
 {
-#ifdef ARTICLE_VIDEO_ROW
     auto cell = dequeue<UIArticleVideoTableViewCell>(*m_myTableView, "videoCellIdentifier", TableViewCellStyle::Default);
     cell->setVideoDictionary(m_videosArray.at(indexPath.row));
     return cell;
-#else
-    return dequeue<ui::TableViewCell>(*m_myTableView, "videoCellIdentifier", TableViewCellStyle::Default);
-#endif
 }
 
 std::shared_ptr<ui::TableViewCell> UIArticleViewController::commentCell(const ui::IndexPath& indexPath)
@@ -273,24 +255,16 @@ std::shared_ptr<ui::TableViewCell> UIArticleViewController::commentCell(const ui
 
 std::shared_ptr<ui::TableViewCell> UIArticleViewController::mp3Cell(const ui::IndexPath& indexPath)
 {
-#ifdef ARTICLE_MP3_ROW
     auto cell = dequeue<UIArticleMP3TableViewCell>(*m_myTableView, "ArticleViewMp3Cell", TableViewCellStyle::Subtitle);
     cell->setMp3Dictionary(m_mp3sArray.at(indexPath.row));
     return cell;
-#else
-    return dequeue<ui::TableViewCell>(*m_myTableView, "ArticleViewMp3Cell", TableViewCellStyle::Subtitle);
-#endif
 }
 
 std::shared_ptr<ui::TableViewCell> UIArticleViewController::fileCell(const ui::IndexPath& indexPath)
 {
-#ifdef ARTICLE_FILE_ROW
     auto cell = dequeue<UIArticleFileTableViewCell>(*m_myTableView, "ArticleViewFileCell", TableViewCellStyle::Subtitle);
     cell->setFileDictionary(m_filesArray.at(indexPath.row));
     return cell;
-#else
-    return dequeue<ui::TableViewCell>(*m_myTableView, "ArticleViewFileCell", TableViewCellStyle::Subtitle);
-#endif
 }
 
 long UIArticleViewController::numberOfRowsInSection(ui::TableView&, long section)
@@ -357,10 +331,8 @@ void UIArticleViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
 {
     if (indexPath.section == Videos) {
         stopPlayedVideoExcept(indexPath.row);
-#ifdef ARTICLE_VIDEO_ROW
         if (auto video = std::dynamic_pointer_cast<UIArticleVideoTableViewCell>(tableView.cellForRowAtIndexPath(indexPath)))
             video->playOrPause();
-#endif
     } else if (indexPath.section == Images) {
         ns::log("TODO open image.");
     }
