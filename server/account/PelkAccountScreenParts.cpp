@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "server/account/PelkBoardTextField.h"
 #include "server/account/PelkInformationViewController.h"
 #include "server/account/PelkLabelTextView.h"
 #include "server/account/PelkLocalizedString.h"
@@ -51,6 +52,17 @@ std::shared_ptr<PelkLabelTextView> PelkAccountScreenParts::privacyNotice(const c
         {company, company}));
     notice->refresh();
     return notice;
+}
+
+void PelkAccountScreenParts::addField(const std::shared_ptr<PelkBoardTextField>& field, ui::View& parent,
+    const std::optional<cg::Color>& boardColor, const std::optional<cg::Color>& boardCurrentColor,
+    std::weak_ptr<ui::TextFieldDelegate> delegate)
+{
+    field->setBoardColor(boardColor);
+    field->setBoardCurrentColor(boardCurrentColor);
+    field->setDelegate(std::move(delegate));
+    field->layer()->setBorderWidth(1);
+    parent.addSubview(field);
 }
 
 std::shared_ptr<ui::Button> PelkAccountScreenParts::actionButton(const cg::Rect& frame, const std::string& title)

@@ -15,8 +15,11 @@
 namespace ui {
 class ActivityIndicatorView;
 class Button;
+class TextFieldDelegate;
+class View;
 class ViewController;
 }
+class PelkBoardTextField;
 class PelkLabelTextView;
 
 struct PelkAccountScreenParts {
@@ -33,6 +36,11 @@ struct PelkAccountScreenParts {
     // localised, refreshed; the caller sets the delegate and scrolling.
     static std::shared_ptr<PelkLabelTextView> privacyNotice(const cg::Rect& frame,
         const std::optional<std::string>& companyName, const std::optional<cg::Color>& signatureColor);
+
+    // An e-mail or password field as every account screen shows it: the screen's two border
+    // colours, a 1-point border, the screen as its delegate; added to `parent`.
+    static void addField(const std::shared_ptr<PelkBoardTextField>& field, ui::View& parent, const std::optional<cg::Color>& boardColor,
+        const std::optional<cg::Color>& boardCurrentColor, std::weak_ptr<ui::TextFieldDelegate> delegate);
 
     // A custom button, flexible width and bottom margin, disabled, rounded and clipped, with
     // the title in "PingFangSC-Medium" 16 and the grey title for the disabled state.

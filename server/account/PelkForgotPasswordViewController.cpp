@@ -51,12 +51,8 @@ void PelkForgotPasswordViewController::viewDidLoad()
     view()->addSubview(m_hearderLabel);
 
     m_emailTextField = PelkEmailTextField::make(cg::Rect(10, m_hearderLabel->frame().maxY() + 5, w - 20, 44));
-    m_emailTextField->setBoardColor(m_boardColor);
-    m_emailTextField->setBoardCurrentColor(m_boardCurrentColor);
-    m_emailTextField->setDelegate(self);
-    m_emailTextField->layer()->setBorderWidth(1);
     m_emailTextField->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
-    view()->addSubview(m_emailTextField);
+    Parts::addField(m_emailTextField, *view(), m_boardColor, m_boardCurrentColor, self);
 
     const cg::Rect email = m_emailTextField->frame();
     m_resetButton = Parts::actionButton(cg::Rect(email.minX(), email.maxY() + 10, email.width(), 44), "Reset Password");

@@ -116,18 +116,10 @@ void PelkLoginViewController::viewDidLoad()
     view()->addSubview(m_privacyTextView);
 
     m_emailTextField = PelkEmailTextField::make(cg::Rect(10, m_privacyTextView->frame().maxY() + 5, w - 20, 44));
-    m_emailTextField->setBoardColor(m_boardColor);
-    m_emailTextField->setBoardCurrentColor(m_boardCurrentColor);
-    m_emailTextField->setDelegate(self);
-    m_emailTextField->layer()->setBorderWidth(1);
-    view()->addSubview(m_emailTextField);
+    Parts::addField(m_emailTextField, *view(), m_boardColor, m_boardCurrentColor, self);
 
     m_passwordTextField = PelkPasswordTextField::make(cg::Rect(10, m_emailTextField->frame().maxY() + 10, w - 20, 44));
-    m_passwordTextField->setDelegate(self);
-    m_passwordTextField->setBoardColor(m_boardColor);
-    m_passwordTextField->setBoardCurrentColor(m_boardCurrentColor);
-    m_passwordTextField->layer()->setBorderWidth(1);
-    view()->addSubview(m_passwordTextField);
+    Parts::addField(m_passwordTextField, *view(), m_boardColor, m_boardCurrentColor, self);
 
     const cg::Rect email = m_emailTextField->frame();
     m_loginButton = Parts::actionButton(cg::Rect(email.minX(), m_passwordTextField->frame().maxY() + 10, email.width(), 44),
