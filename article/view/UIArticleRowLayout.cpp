@@ -2,6 +2,7 @@
 
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 #include <limits>
@@ -22,4 +23,18 @@ double UIArticleRowLayout::captionHeight(const std::string& text, const cg::Font
     auto rect = cg::boundingRectWithSize(text, cg::Size(width, std::numeric_limits<double>::infinity()),
         cg::usesLineFragmentOrigin | cg::usesFontLeading, attributes);
     return rect.size.height;
+}
+
+std::shared_ptr<ui::TextView> UIArticleRowLayout::captionView(double width)
+{
+    auto caption = ui::TextView::make(cg::Rect(0, 0, width, 0));
+    caption->setFont(cg::Font::fontWithName("PingFangSC-Light", 12));
+    caption->setTextAlignment(cg::TextAlignment::center);
+    caption->setTextContainerInset(cg::EdgeInsets{0, 0, 0, 0});
+    caption->setSelectable(false);
+    caption->setEditable(false);
+    caption->setScrollEnabled(false);
+    caption->setContentOffset(cg::Point(0, 0));
+    caption->setAutoresizingMask(ui::AutoresizingMask::None);
+    return caption;
 }

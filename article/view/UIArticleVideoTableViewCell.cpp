@@ -111,16 +111,8 @@ void UIArticleVideoTableViewCell::build()
     m_stateImageView->setClipsToBounds(true);
     m_thumbnailImageView->addSubview(m_stateImageView);
 
-    m_myTextView = ui::TextView::make(cg::Rect(0, 0, size.width - 2 * m_space, 0));
-    m_myTextView->setFont(cg::Font::fontWithName("PingFangSC-Light", 12));
-    m_myTextView->setTextAlignment(cg::TextAlignment::center);
+    m_myTextView = UIArticleRowLayout::captionView(size.width - 2 * m_space);
     m_myTextView->setBackgroundColor(cg::Color::clearColor());
-    m_myTextView->setTextContainerInset(cg::EdgeInsets{0, 0, 0, 0});
-    m_myTextView->setSelectable(false);
-    m_myTextView->setEditable(false);
-    m_myTextView->setScrollEnabled(false);
-    m_myTextView->setContentOffset(cg::Point(0, 0));
-    m_myTextView->setAutoresizingMask(ui::AutoresizingMask::None);
     m_baseView->addSubview(m_myTextView);
 
     addConstraint(ui::LayoutConstraint::constraintWithItem(sharedView(), ui::LayoutConstraint::Attribute::Height,
