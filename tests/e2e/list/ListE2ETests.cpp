@@ -66,10 +66,13 @@ TEST_F(ListE2E, WalksEverySeededArticlePageByPage)
     EXPECT_EQ(list->moreArticlesURLString(), std::nullopt);
     EXPECT_GE(list->articlesArray().size(), 30u);
     EXPECT_EQ(table->numberOfSections(), long(list->articlesArray().size()));
-    auto first = std::dynamic_pointer_cast<UIArticleListTableViewCell>(list->cellForRowAtIndexPath(*table, {0, 0}));
-    ASSERT_TRUE(first);
-    EXPECT_FALSE(first->authNameLabel()->text().empty());
-    EXPECT_FALSE(first->detailTextLabel()->text().empty());
+    // The oldest article is seeded, with a named author; the newest may come from a test
+    // running beside this one, under an account that has no name yet.
+    const long oldest = long(list->articlesArray().size()) - 1;
+    auto seeded = std::dynamic_pointer_cast<UIArticleListTableViewCell>(list->cellForRowAtIndexPath(*table, {oldest, 0}));
+    ASSERT_TRUE(seeded);
+    EXPECT_FALSE(seeded->authNameLabel()->text().empty());
+    EXPECT_FALSE(seeded->detailTextLabel()->text().empty());
 }
 
 TEST_F(ListE2E, ALikeShowsTheSitesCount)
