@@ -491,7 +491,7 @@ TEST_F(EditorSave, AnEditorThatEndsWithoutUploadingRemovesItsVideoCopiesButNever
     av::test::makeMovie(own, spec);
     site.answer("/article/video_update", {400, R"({"error":"The video must be an MP4 file."})"});
 
-    for (const bool saveFirst : {true, false}) {
+    for (const bool saveFirst : {false, true}) {
         SCOPED_TRACE(saveFirst ? "cancelled after a failed save" : "cancelled at once");
         auto editor = typeTitle(show(UIArticleEditViewController::make()), "Movies");
         auto videos = editor->videosCell();
