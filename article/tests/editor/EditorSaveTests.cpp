@@ -400,13 +400,18 @@ TEST_F(EditorSave, ARefusedUploadKeepsTheEditorAndItsItemsAndTheNextSaveSendsOnl
     EXPECT_EQ(articles, (std::vector<std::string>{"/article/update_article_json.html", "/article/update_article_json.html?id=42"}))
         << "one creation, then an update of that article";
     std::vector<std::string> uploads, places;
-    for (auto& request : site.requestsFor("/article/image_update"))
+    std::string resent; // the caption of the second save's upload
+    for (auto& request : site.requestsFor("/article/image_update")) {
         (request.method == "POST" ? uploads : places).push_back(request.target);
+        if (request.method == "POST" && uploads.size() == 3)
+            resent = request.part("text");
+    }
+    std::sort(uploads.begin(), uploads.end()); // the first save's two go at once
     EXPECT_EQ(uploads, (std::vector<std::string>{"/article/image_update?article_id=42&value=0",
                            "/article/image_update?article_id=42&value=1", "/article/image_update?article_id=42&value=1"}))
         << "only the refused picture goes again";
+    EXPECT_EQ(resent, "refused");
     EXPECT_EQ(places, (std::vector<std::string>{"/article/image_update?id=501&value=0"})) << "the stored one gets its place";
-    EXPECT_EQ(site.requestsFor("/article/image_update").back().part("text"), "refused");
     ASSERT_EQ(notifications.posted.size(), 2u);
     EXPECT_EQ(notifications.posted[1].name, "NOTIFICATION_KEY_UPDATE");
 }
