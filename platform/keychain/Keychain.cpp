@@ -1,10 +1,57 @@
 #include "platform/keychain/Keychain.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <libsecret/secret.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace keychain {
 
 namespace {
+
+// The keychain's own thread and its queue. Never freed: the thread may still sit in a call
+// when the process exits, and must find its queue alive if it wakes then.
+struct WorkQueue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> work;
+    bool started = false;
+
+    void run()
+    {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return !work.empty(); });
+                next = std::move(work.front());
+                work.pop_front();
+            }
+            next();
+        }
+    }
+};
+
+WorkQueue& workQueue()
+{
+    static WorkQueue* queue = new WorkQueue;
+    return *queue;
+}
+
+// A call on the main thread would freeze the window behind a keyring prompt.
+void requireWorker(const char* call)
+{
+    if (!ns::isMainThread())
+        return;
+    std::fprintf(stderr, "keychain: %s called on the main thread; use Keychain::perform\n", call);
+    std::abort();
+}
 
 const SecretSchema* schema()
 {
@@ -53,8 +100,21 @@ bool failed(GError* failure, const char* what, std::string* error)
 
 } // namespace
 
+void Keychain::perform(std::function<void()> work)
+{
+    WorkQueue& queue = workQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.work.push_back(std::move(work));
+    if (!queue.started) {
+        queue.started = true;
+        std::thread([&queue] { queue.run(); }).detach();
+    }
+    queue.wake.notify_one();
+}
+
 bool Keychain::setPassword(const GenericPassword& item, const std::string& password, std::string* error)
 {
+    requireWorker("setPassword");
     if (!serviceAnswers(error))
         return false;
     std::string label = item.service + " (" + item.account + ")";
@@ -69,6 +129,7 @@ bool Keychain::setPassword(const GenericPassword& item, const std::string& passw
 
 std::optional<std::string> Keychain::password(const GenericPassword& item, std::string* error)
 {
+    requireWorker("password");
     if (error)
         error->clear();
     if (!serviceAnswers(error))
@@ -90,6 +151,7 @@ std::optional<std::string> Keychain::password(const GenericPassword& item, std::
 
 bool Keychain::removePassword(const GenericPassword& item, std::string* error)
 {
+    requireWorker("removePassword");
     if (!serviceAnswers(error))
         return false;
     GError* failure = nullptr;

@@ -7,13 +7,18 @@
 #include "server/client/PelkServerKeychain.h"
 #include "server/client/PelkServerUserObject.h"
 
+// The suite follows the keychain: the password is written first, the four keys once it is
+// there, all on the main thread in one turn. So the other process never reads the new name
+// with the old password, and quitting while a keyring prompt waits leaves the old hand-over
+// whole.
 bool PelkServer::shareExtensionUpdateAppGroupsIdentifier(const std::string& suite)
 {
-    auto& group = ns::UserDefaults::suite(suite);
     if (!m_currentUser) {
-        group.setString("", "username");
-        group.synchronize();
-        PelkServerKeychain::setHandOverPassword(suite, "");
+        PelkServerKeychain::setHandOverPassword(suite, false, [suite] {
+            auto& group = ns::UserDefaults::suite(suite);
+            group.setString("", "username");
+            group.synchronize();
+        });
         return true;
     }
     if (!m_server) {
@@ -24,14 +29,17 @@ bool PelkServer::shareExtensionUpdateAppGroupsIdentifier(const std::string& suit
         ns::logLine("set account but NO port.");
         return false;
     }
-    group.setString(*m_server, "server");
-    group.setInteger(m_port, "port");
-    group.setBool(m_requestHttps, "https");
-    group.setString(m_currentUser->username().value_or(""), "username");
-    // The other process may read at once: the hand-over is written out now.
-    group.synchronize();
-    PelkServerKeychain::setHandOverPassword(suite,
-        m_currentUser->isDjangoUser() ? PelkServerKeychain::lastPassword() : std::string());
+    PelkServerKeychain::setHandOverPassword(suite, m_currentUser->isDjangoUser(),
+        [suite, server = *m_server, port = m_port, https = m_requestHttps,
+         username = m_currentUser->username().value_or("")] {
+            auto& group = ns::UserDefaults::suite(suite);
+            group.setString(server, "server");
+            group.setInteger(port, "port");
+            group.setBool(https, "https");
+            group.setString(username, "username");
+            // The other process may read at once: the hand-over is written out now.
+            group.synchronize();
+        });
     return true;
 }
 
@@ -52,21 +60,24 @@ long PelkServer::shareExtensionLoadAppGroupsIdentifier(const std::string& suite)
         ns::logLine("Share Extension has login.");
         return 7;
     }
-    const std::string password = PelkServerKeychain::handOverPassword(suite);
-    m_server = group.stringForKey("server");
-    m_port = group.integerForKey("port");
-    m_requestHttps = group.boolForKey("https");
-    // The account reaches currentUser through the sign-in answer; this only ends the wait.
-    auto done = [this](bool, auto, auto) { m_isShareExtensionLoginNow = false; };
+    // The password comes from the keychain's thread; until it is there and the sign-in has
+    // answered, the loader counts as signing in.
     m_isShareExtensionLoginNow = true;
-    const bool started = password.empty()
-        ? pelkiOSUserLoad(*username, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, done)
-        : loginUserName(*username, password, done);
-    if (!started) {
-        // Another sign-in runs; its answer brings the account, and no answer would clear the flag.
-        m_isShareExtensionLoginNow = false;
-        ns::logLine("Share Extension is loging now.");
-        return 6;
-    }
+    PelkServerKeychain::handOverPassword(suite, [this, suite, username = *username](const std::string& password) {
+        auto& group = ns::UserDefaults::suite(suite);
+        m_server = group.stringForKey("server");
+        m_port = group.integerForKey("port");
+        m_requestHttps = group.boolForKey("https");
+        // The account reaches currentUser through the sign-in answer; this only ends the wait.
+        auto done = [this](bool, auto, auto) { m_isShareExtensionLoginNow = false; };
+        const bool started = password.empty()
+            ? pelkiOSUserLoad(username, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, done)
+            : loginUserName(username, password, done);
+        if (!started) {
+            // Another sign-in runs; its answer brings the account, and no answer would clear the flag.
+            m_isShareExtensionLoginNow = false;
+            ns::logLine("Share Extension is loging now.");
+        }
+    });
     return 0;
 }

@@ -36,8 +36,9 @@ if [ "$mode" = keyring ]; then
   done
 fi
 status=0
-"$@" || status=$?
+KEYCHAIN_TEST_DAEMON=$daemon "$@" || status=$?
 if [ -n "$daemon" ]; then
+  kill -CONT "$daemon" 2>/dev/null || true
   kill "$daemon" 2>/dev/null || true
   wait "$daemon" 2>/dev/null || true
 fi
