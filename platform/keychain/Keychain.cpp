@@ -4,6 +4,7 @@
 
 #include <libsecret/secret.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,9 @@ namespace {
 struct WorkQueue {
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
     std::deque<std::function<void()>> work;
+    int unfinished = 0; // queued or running
     bool started = false;
 
     void run()
@@ -34,9 +37,16 @@ struct WorkQueue {
                 work.pop_front();
             }
             next();
+            std::lock_guard lock(mutex);
+            if (--unfinished == 0)
+                idle.notify_all();
         }
     }
 };
+
+// At exit the last hand-over usually needs a few milliseconds more; a call that waits on a
+// prompt nobody answers is left behind, so quitting stays quick.
+constexpr auto kExitGrace = std::chrono::milliseconds(500);
 
 WorkQueue& workQueue()
 {
@@ -105,9 +115,15 @@ void Keychain::perform(std::function<void()> work)
     WorkQueue& queue = workQueue();
     std::lock_guard lock(queue.mutex);
     queue.work.push_back(std::move(work));
+    ++queue.unfinished;
     if (!queue.started) {
         queue.started = true;
         std::thread([&queue] { queue.run(); }).detach();
+        std::atexit([] {
+            WorkQueue& queue = workQueue();
+            std::unique_lock lock(queue.mutex);
+            queue.idle.wait_for(lock, kExitGrace, [&queue] { return queue.unfinished == 0; });
+        });
     }
     queue.wake.notify_one();
 }

@@ -29,8 +29,9 @@ struct GenericPassword {
 class Keychain {
 public:
     // Queues `work` for the keychain's thread, after everything queued before it; any thread.
-    // The thread lives as long as the process and is not waited for at exit, so a prompt
-    // nobody answers never holds up quitting.
+    // The thread lives as long as the process. At exit, queued work gets half a second to
+    // end; a call still waiting then (on a prompt nobody answers) is left behind, so quitting
+    // stays quick.
     static void perform(std::function<void()> work);
 
     // Adds the item or replaces its password.

@@ -7,18 +7,18 @@
 #include "server/client/PelkServerKeychain.h"
 #include "server/client/PelkServerUserObject.h"
 
-// The suite follows the keychain: the password is written first, the four keys once it is
-// there, all on the main thread in one turn. So the other process never reads the new name
-// with the old password, and quitting while a keyring prompt waits leaves the old hand-over
-// whole.
+// The suite follows the keychain: the keychain's thread writes the password first and the
+// keys after it, all in one write. So the other process never reads the new name with the old
+// password, and quitting while a keyring prompt waits leaves the old hand-over whole.
 bool PelkServer::shareExtensionUpdateAppGroupsIdentifier(const std::string& suite)
 {
-    if (!m_currentUser) {
-        PelkServerKeychain::setHandOverPassword(suite, false, [suite] {
-            auto& group = ns::UserDefaults::suite(suite);
-            group.setString("", "username");
-            group.synchronize();
+    auto handOver = [suite](bool copyLastPassword, std::map<std::string, ns::Json> values) {
+        PelkServerKeychain::setHandOverPassword(suite, copyLastPassword, [suite, values = std::move(values)] {
+            ns::UserDefaults::suite(suite).setObjectsAndSynchronize(values);
         });
+    };
+    if (!m_currentUser) {
+        handOver(false, {{"username", ns::Json("")}});
         return true;
     }
     if (!m_server) {
@@ -29,17 +29,12 @@ bool PelkServer::shareExtensionUpdateAppGroupsIdentifier(const std::string& suit
         ns::logLine("set account but NO port.");
         return false;
     }
-    PelkServerKeychain::setHandOverPassword(suite, m_currentUser->isDjangoUser(),
-        [suite, server = *m_server, port = m_port, https = m_requestHttps,
-         username = m_currentUser->username().value_or("")] {
-            auto& group = ns::UserDefaults::suite(suite);
-            group.setString(server, "server");
-            group.setInteger(port, "port");
-            group.setBool(https, "https");
-            group.setString(username, "username");
-            // The other process may read at once: the hand-over is written out now.
-            group.synchronize();
-        });
+    handOver(m_currentUser->isDjangoUser(), {
+        {"server", ns::Json(*m_server)},
+        {"port", ns::Json(static_cast<long long>(m_port))},
+        {"https", ns::Json(m_requestHttps)},
+        {"username", ns::Json(m_currentUser->username().value_or(""))},
+    });
     return true;
 }
 
@@ -60,6 +55,11 @@ long PelkServer::shareExtensionLoadAppGroupsIdentifier(const std::string& suite)
         ns::logLine("Share Extension has login.");
         return 7;
     }
+    if (m_loginHandler) {
+        // Another sign-in runs; its answer brings the account, and no answer would clear the flag.
+        ns::logLine("Share Extension is loging now.");
+        return 6;
+    }
     // The password comes from the keychain's thread; until it is there and the sign-in has
     // answered, the loader counts as signing in.
     m_isShareExtensionLoginNow = true;
@@ -74,7 +74,7 @@ long PelkServer::shareExtensionLoadAppGroupsIdentifier(const std::string& suite)
             ? pelkiOSUserLoad(username, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, done)
             : loginUserName(username, password, done);
         if (!started) {
-            // Another sign-in runs; its answer brings the account, and no answer would clear the flag.
+            // A sign-in began while the password was read.
             m_isShareExtensionLoginNow = false;
             ns::logLine("Share Extension is loging now.");
         }

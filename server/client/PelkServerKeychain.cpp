@@ -57,7 +57,7 @@ void PelkServerKeychain::setHandOverPassword(const std::string& group, bool copy
                 ns::log("Keychain item \"%s\" not removed: %s", item.account.c_str(), error.c_str());
         }
         if (then)
-            ns::dispatchMain(then);
+            then();
     });
 }
 

@@ -17,8 +17,8 @@ public:
     static void setLastPassword(const std::string& password);
 
     // Sets the group's "password" item to the last typed password (`copyLastPassword`) or to
-    // the empty text, then calls `then` on the main queue. When the item cannot be written the
-    // old one is removed, so no stale password stays behind for the other process.
+    // the empty text, then calls `then` on the keychain's thread. When the item cannot be
+    // written the old one is removed, so no stale password stays behind for the other process.
     static void setHandOverPassword(const std::string& group, bool copyLastPassword, std::function<void()> then);
     // Reads the group's "password" item after everything queued before; `handler` gets it (the
     // empty text when missing or unreadable) on the main queue.

@@ -81,6 +81,7 @@ TEST_F(PelkServerAppGroup, ASiteAccountHandsOverItsNameAndItsLastPassword)
     ASSERT_TRUE(server().currentUser());
     server().setRequestHttps(false);
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(group().stringForKey("server"), "127.0.0.1");
     EXPECT_EQ(group().integerForKey("port"), m_site.port());
     EXPECT_EQ(group().objectForKey("https"), ns::Json(false));
@@ -118,6 +119,7 @@ TEST_F(PelkServerAppGroup, AnAppleAccountHandsOverItsIdentifierAndNoPassword)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return done; }, 5));
     ASSERT_TRUE(server().currentUser() && server().currentUser()->isAppleIDUser());
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(group().stringForKey("username"), id);
 
     const size_t before = m_site.requestsFor("/pelk/load").size();
@@ -132,10 +134,12 @@ TEST_F(PelkServerAppGroup, ASignedOutHandOverStartsNothing)
 {
     signIn();
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     bool out = false;
     server().logoutWithHandler([&](bool, auto) { out = true; });
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return out; }, 5));
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(group().stringForKey("username"), "");
     EXPECT_EQ(group().stringForKey("server"), "127.0.0.1") << "the server settings stay";
 
@@ -153,6 +157,7 @@ TEST_F(PelkServerAppGroup, WithoutServerOrPortTheWriterLeavesTheLastHandOver)
 {
     signIn();
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     const auto port = server().port();
     struct Case {
         std::optional<std::string> host;
@@ -165,6 +170,7 @@ TEST_F(PelkServerAppGroup, WithoutServerOrPortTheWriterLeavesTheLastHandOver)
         server().setPort(c.port);
         ns::LogCapture log;
         EXPECT_FALSE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+        ASSERT_TRUE(waitForKeychain());
         EXPECT_EQ(log.count(c.logLine), 1u);
         EXPECT_EQ(group().integerForKey("port"), port);
         EXPECT_EQ(group().stringForKey("username"), "alice@example.com");
@@ -175,6 +181,7 @@ TEST_F(PelkServerAppGroup, TheLoaderInThisProcessCountsItsOwnSignIn)
 {
     signIn();
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     ns::LogCapture log;
     EXPECT_EQ(server().shareExtensionLoadAppGroupsIdentifier(suite), 7);
     EXPECT_EQ(log.count("Share Extension has login."), 1u);

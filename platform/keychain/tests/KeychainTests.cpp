@@ -130,8 +130,8 @@ TEST(Keychain, NoCallRunsOnTheMainThread)
 // the main loop keeps turning, and once it answers again the calls end in the order made.
 TEST(Keychain, AServiceThatDoesNotAnswerFreezesNothingAndTheCallsEndInOrder)
 {
-    const char* daemon = std::getenv("KEYCHAIN_TEST_DAEMON");
-    ASSERT_TRUE(daemon) << "with-session.sh names the keyring daemon";
+    const char* daemon = std::getenv("KEYRING_DAEMON_PID");
+    ASSERT_TRUE(daemon) << "with-keyring.sh names the keyring daemon";
     const pid_t pid = std::atoi(daemon);
     const GenericPassword item{"password", "held", "group.velmoraHub"};
     ASSERT_TRUE(setPassword(item, "zero")); // the session with the service is open
