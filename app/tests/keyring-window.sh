@@ -12,6 +12,7 @@
 set -uo pipefail
 mode=$1 src=$2 build=$3
 program=$build/bin/Marlowen
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/keyring-window-XXXXXX")
 site_data=$tmp/site
 pids=()
@@ -53,7 +54,7 @@ logged() { grep -qF "$1" "$2"; }
 startSite() {
   site=$("$src/scripts/site.sh" start --port 0 --data "$site_data" | tail -n 1) || fail "the site did not start"
 }
-closeWindow() { python3 "$src/tests/close-window.py" "$(window)"; }
+closeWindow() { python3 "$here/../../tests/close-window.py" "$(window)"; }
 
 case $mode in
 fresh-run)
@@ -104,7 +105,7 @@ prompt)
     return 0
   }
   export -f inner waitFor window hasWindow promptShows drawn logged fail closeWindow
-  export tmp program src handover mode
+  export tmp program src handover mode here
   dbus-run-session -- bash -c 'pids=(); trap "for p in \${pids[@]}; do kill -CONT \$p; kill \$p; done 2>/dev/null" EXIT; inner' \
     || exit 1
   ;;
@@ -124,7 +125,7 @@ xdg-open)
     waitFor 10 bash -c "! kill -0 $first 2>/dev/null" || { kill $first; fail "the program did not end"; }
   }
   export -f inner waitFor window hasWindow drawn logged fail closeWindow
-  export tmp program src mode
+  export tmp program src mode here
   dbus-run-session -- "$src/scripts/with-keyring.sh" "$tmp/keyring" bash -c inner || exit 1
   ;;
 *)
