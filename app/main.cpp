@@ -3,9 +3,9 @@
 #include "app/MarlowenScreens.h"
 #include "app/NSServerAddress.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/notify/AuthorizationAlert.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/app/AuthorizationAlert.h"
 #include "platform/ui/backend/WindowBackendGtk.h"
 
 #include <cstdio>
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         // The loop is not running yet: stop it on its first turn.
         ns::RunLoop::main().post([&application] { application.terminate(); });
     });
-    un::UserNotificationCenter::currentNotificationCenter().setAuthorizationPrompt(un::alertAuthorizationPrompt("Marlowen"));
+    un::UserNotificationCenter::currentNotificationCenter().setAuthorizationPrompt(ui::alertAuthorizationPrompt("Marlowen"));
     registerMarlowenScreens();
     int status = ui::Application::main(argc, argv, [] { return std::make_shared<AppDelegate>(); });
     return noDisplay ? 1 : status;

@@ -17,7 +17,10 @@ function(pelk_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     PELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # A table case is named by its suite's name generator alone; the printed value would add a
+  # dump of its bytes to the name.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "MARLOWEN_TEST=1")
   # Discovery passes a list property on as separate words, so only a first entry would

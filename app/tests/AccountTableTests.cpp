@@ -5,6 +5,7 @@
 
 #include "app/UIAccountTableViewController.h"
 #include "article/list/UIArticleListTableViewController.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -298,6 +299,57 @@ TEST_F(AccountTable, ArticleRowsPushTheLists)
     tapRow(0, 1);
     EXPECT_EQ(m_nav->topViewController()->title(), std::optional<std::string>("My articles"));
     EXPECT_EQ(asked, (std::vector<std::pair<bool, std::string>>{{false, "Articles"}, {true, "My articles"}}));
+}
+
+// Every text the screen shows is an entry of the default strings table that the application
+// ships, shown as that entry's value (not the key as a fallback for a missing table).
+TEST_F(AccountTable, ItsTextsComeFromTheShippedDefaultStringsTable)
+{
+    auto& bundle = ns::Bundle::mainBundle();
+    const auto table = bundle.pathForResource("Localizable", "strings");
+    ASSERT_TRUE(table) << "no Localizable.strings in " << bundle.bundlePath();
+    EXPECT_TRUE(ns::FileManager::fileExists(*table));
+
+    std::vector<std::string> shown;
+    auto& tableView = *m_table->tableView();
+    for (long section = 0; section < 3; ++section)
+        shown.push_back(m_table->titleForHeaderInSection(tableView, section));
+    auto rowTitles = [&] {
+        for (long section = 0; section < 3; ++section)
+            for (long row = 0; row < tableView.numberOfRowsInSection(section); ++row)
+                shown.push_back(cell(section, row)->textLabel()->text());
+    };
+    auto alertTexts = [&] {
+        auto a = alert();
+        ASSERT_TRUE(a);
+        shown.push_back(a->title().value_or(""));
+        shown.push_back(a->message().value_or(""));
+        for (auto& action : a->actions())
+            shown.push_back(action->title());
+        choose("Cancel");
+    };
+    rowTitles();
+    UIAccountTableViewController::setArticleListMaker([&](bool, const std::string& title) {
+        shown.push_back(title);
+        return std::make_shared<ui::ViewController>();
+    });
+    for (long row : {0L, 1L}) {
+        tapRow(0, row);
+        m_nav->popToRootViewControllerAnimated(false);
+        settle(0.05);
+    }
+    tapRow(1, 0);
+    alertTexts();
+    signIn(account("ann@example.com", "Annie"));
+    settle(0.05);
+    rowTitles();
+    tapRow(2, 1);
+    alertTexts();
+
+    ASSERT_EQ(shown.size(), 3u + 4u + 2u + 4u + 5u + 4u);
+    const std::string missing = "\x01no entry";
+    for (const auto& text : shown)
+        EXPECT_EQ(bundle.localizedStringForKey(text, missing, ""), text) << "for \"" << text << "\"";
 }
 
 TEST_F(AccountTable, RowHeightByIdiom)

@@ -176,7 +176,7 @@ struct PopoverCase {
     bool popover;
 };
 
-std::ostream& operator<<(std::ostream& out, const PopoverCase& c) { return out << "idiom " << int(c.idiom); }
+std::ostream& operator<<(std::ostream& out, const PopoverCase& c) { return out << rowstest::idiomName(c.idiom); }
 
 class AttachmentSheetTest : public ::testing::TestWithParam<PopoverCase> {};
 
@@ -203,7 +203,8 @@ TEST_P(AttachmentSheetTest, OpensAsAPopoverAtTheButtonOnMacAndPad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, AttachmentSheetTest, ::testing::Values(
-    PopoverCase{Idiom::Mac, true}, PopoverCase{Idiom::Pad, true}, PopoverCase{Idiom::Phone, false}));
+    PopoverCase{Idiom::Mac, true}, PopoverCase{Idiom::Pad, true}, PopoverCase{Idiom::Phone, false}),
+    rowstest::PrintedCaseName());
 
 struct EscapeCase {
     const char* address;
@@ -225,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, AttachmentAddressTest, ::testing::Values(
     EscapeCase{"http://h/already%20escaped", "http://h/already%2520escaped"},
     EscapeCase{"http://h/café/日本.mp3", "http://h/café/日本.mp3"},
     EscapeCase{"http://h/p?q=1&r=a+b;c:d@e'f(g)h*i!j~k$l,m", "http://h/p?q=1&r=a+b;c:d@e'f(g)h*i!j~k$l,m"},
-    EscapeCase{"", ""}));
+    EscapeCase{"", ""}),
+    rowstest::PrintedCaseName());
 
 struct NameCase {
     const char* filename;
@@ -251,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Names, AttachmentNameTest, ::testing::Values(
     NameCase{".", std::nullopt},
     NameCase{"..", std::nullopt},
     NameCase{"a/..", std::nullopt},
-    NameCase{"/", std::nullopt}));
+    NameCase{"/", std::nullopt}),
+    rowstest::PrintedCaseName());
 
 }

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,5 +130,39 @@ struct RowWindow {
     }
     void show(const std::shared_ptr<ui::View>& row) { root->view()->addSubview(row); }
 };
+
+// A table case's name made from its printed form: its letters and digits in runs joined by "_",
+// then its place in the table, so that cases that print alike keep names of their own.
+struct PrintedCaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        std::ostringstream printed;
+        printed << info.param;
+        std::string name;
+        bool gap = false;
+        for (unsigned char c : printed.str()) {
+            if (!std::isalnum(c)) {
+                gap = true;
+                continue;
+            }
+            if (gap && !name.empty())
+                name += '_';
+            name += char(c);
+            gap = false;
+        }
+        return (name.empty() ? "empty" : name) + "_" + std::to_string(info.index);
+    }
+};
+
+inline const char* idiomName(ns::UserInterfaceIdiom idiom)
+{
+    switch (idiom) {
+    case ns::UserInterfaceIdiom::Phone: return "Phone";
+    case ns::UserInterfaceIdiom::Pad: return "Pad";
+    case ns::UserInterfaceIdiom::Mac: return "Mac";
+    default: return "Unspecified";
+    }
+}
 
 }

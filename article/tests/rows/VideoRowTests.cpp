@@ -199,7 +199,7 @@ struct StreamCase {
 
 std::ostream& operator<<(std::ostream& out, const StreamCase& c)
 {
-    return out << "\"" << c.address << "\" on idiom " << int(c.idiom);
+    return out << "\"" << c.address << "\" on " << rowstest::idiomName(c.idiom);
 }
 
 class VideoRowStreamTest : public ::testing::TestWithParam<StreamCase> {};
@@ -221,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, VideoRowStreamTest, ::testing::Values(
     StreamCase{Idiom::Pad, "https://192.168.1.5/v.mp4", true},
     StreamCase{Idiom::Pad, "http://10.0.0.1/v.mp4", true},
     StreamCase{Idiom::Pad, "http://19", true},
-    StreamCase{Idiom::Phone, "", true}));
+    StreamCase{Idiom::Phone, "", true}),
+    rowstest::PrintedCaseName());
 
 TEST_F(VideoRowTest, OnTheMacATapFetchesIntoCurrentMp4AndPlaysFromThere)
 {

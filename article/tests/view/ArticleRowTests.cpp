@@ -93,9 +93,10 @@ TEST(UIArticleViewTextTableViewCell, GrowsToTheWholeLaidOutBodyPlusFivePoints)
     row->setText("");
     EXPECT_DOUBLE_EQ(*row->heightFromConstraints(), 5);
 
-    // Every text row shares one font object.
+    // Every text row shows the one text font (face and size), the one its heights are measured in.
     auto other = UIArticleViewTextTableViewCell::make(TableViewCellStyle::Default, "textCellIdentifier");
-    EXPECT_EQ(&UIArticleViewTextTableViewCell::textFont(), &UIArticleViewTextTableViewCell::textFont());
+    EXPECT_TRUE(other->textTextView()->font() == row->textTextView()->font());
+    EXPECT_TRUE(other->textTextView()->font() == UIArticleViewTextTableViewCell::textFont());
     EXPECT_EQ(other->textTextView()->font().pointSize(), 18);
     // One line, however long the text.
     EXPECT_DOUBLE_EQ(UIArticleViewTextTableViewCell::heightForText(body.substr(0, 70)),

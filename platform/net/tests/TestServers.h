@@ -73,8 +73,9 @@ struct Outcome {
 class Completions {
 public:
     ns::DataTaskCompletion handler();
-    // Waits until `count` completions arrived (false after `seconds`).
-    bool waitFor(size_t count, double seconds = 10);
+    // Waits until `count` completions arrived (false after `seconds`). The default is a
+    // watchdog, generous for a loaded or sanitized run: an answer ends the wait at once.
+    bool waitFor(size_t count, double seconds = 60);
     std::vector<Outcome> outcomes();
     size_t count();
 

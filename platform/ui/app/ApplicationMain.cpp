@@ -1,5 +1,5 @@
-// The program's run and the remote-notification registration: kept out of pelk_ui because
-// platform/notify draws its prompt with pelk_ui (library pelk_ui_app links both).
+// The program's run and the remote-notification registration: what only a program that starts
+// the application needs (library pelk_ui_app, with the notification permission alert).
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/notify/ApplicationChannel.h"

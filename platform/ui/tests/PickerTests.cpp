@@ -92,7 +92,7 @@ TEST(PickerTests, ImagePickerReportsThePictureOrACancel)
         picker->setMediaTypes(std::move(types));
         picker->setDelegate(receiver);
         EXPECT_TRUE(stage.root->presentViewController(picker, true));
-        settle(0.3);
+        ns::RunLoop::main().runUntil([&] { return !stage.root->presentedViewController(); }, 30);
         EXPECT_EQ(stage.root->presentedViewController(), nullptr) << "the delegate dismissed it";
     };
 
@@ -150,7 +150,7 @@ TEST(PickerTests, DocumentPickerClosesItselfAndReportsTheFilesInOrder)
     picker->setDelegate(receiver);
     stage.answer = std::vector<std::string>{"/tmp/b.mp4", "/tmp/a.mp4"};
     ASSERT_TRUE(stage.root->presentViewController(picker, true));
-    settle(0.3);
+    ns::RunLoop::main().runUntil([&] { return receiver->urls.size() >= 2 && !stage.root->presentedViewController(); }, 30);
     EXPECT_TRUE(stage.requests.back().multiple);
     EXPECT_EQ(receiver->urls, (std::vector<std::string>{"file:///tmp/b.mp4", "file:///tmp/a.mp4"}));
     EXPECT_TRUE(receiver->closedFirst);
@@ -159,7 +159,7 @@ TEST(PickerTests, DocumentPickerClosesItselfAndReportsTheFilesInOrder)
     again->setDelegate(receiver);
     stage.answer.reset();
     ASSERT_TRUE(stage.root->presentViewController(again, false));
-    settle(0.3);
+    ns::RunLoop::main().runUntil([&] { return receiver->cancels >= 1 && !stage.root->presentedViewController(); }, 30);
     EXPECT_EQ(receiver->cancels, 1);
     EXPECT_EQ(stage.root->presentedViewController(), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "platform/notify/AuthorizationAlert.h"
+#include "platform/ui/app/AuthorizationAlert.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertController.h"
@@ -7,17 +7,17 @@
 
 #include <memory>
 
-namespace un {
+namespace ui {
 
 namespace {
 
 constexpr double retryInterval = 0.2;
 
-std::shared_ptr<ui::ViewController> topmostController()
+std::shared_ptr<ViewController> topmostController()
 {
-    auto window = ui::Window::keyWindow();
+    auto window = Window::keyWindow();
     if (!window) {
-        auto windows = ui::Window::windows();
+        auto windows = Window::windows();
         if (windows.empty())
             return nullptr;
         window = windows.front();
@@ -28,29 +28,29 @@ std::shared_ptr<ui::ViewController> topmostController()
     return controller;
 }
 
-std::string explanation(AuthorizationOptions options)
+std::string explanation(un::AuthorizationOptions options)
 {
     std::string what;
-    auto add = [&](AuthorizationOptions option, const char* text) {
+    auto add = [&](un::AuthorizationOptions option, const char* text) {
         if (!(options & option))
             return;
         if (!what.empty())
             what += ", ";
         what += text;
     };
-    add(AuthorizationOptionAlert, "alerts");
-    add(AuthorizationOptionSound, "sounds");
-    add(AuthorizationOptionBadge, "icon badges");
+    add(un::AuthorizationOptionAlert, "alerts");
+    add(un::AuthorizationOptionSound, "sounds");
+    add(un::AuthorizationOptionBadge, "icon badges");
     if (what.empty())
         return "Notifications may be shown.";
     return "Notifications may include " + what + ".";
 }
 
-void present(std::string title, AuthorizationOptions options, std::function<void(bool)> answer)
+void present(std::string title, un::AuthorizationOptions options, std::function<void(bool)> answer)
 {
     auto presenter = topmostController();
-    auto alert = ui::AlertController::alertControllerWithTitle(title, explanation(options),
-        ui::AlertControllerStyle::Alert);
+    auto alert = AlertController::alertControllerWithTitle(title, explanation(options),
+        AlertControllerStyle::Alert);
     // One answer whichever button is chosen; the shared flag keeps a second from going out.
     auto answered = std::make_shared<bool>(false);
     auto reply = [answer, answered](bool allowed) {
@@ -59,10 +59,10 @@ void present(std::string title, AuthorizationOptions options, std::function<void
         *answered = true;
         answer(allowed);
     };
-    alert->addAction(ui::AlertAction::actionWithTitle("Don\u2019t Allow", ui::AlertActionStyle::Cancel,
-        [reply](ui::AlertAction&) { reply(false); }));
-    alert->addAction(ui::AlertAction::actionWithTitle("Allow", ui::AlertActionStyle::Default,
-        [reply](ui::AlertAction&) { reply(true); }));
+    alert->addAction(AlertAction::actionWithTitle("Don\u2019t Allow", AlertActionStyle::Cancel,
+        [reply](AlertAction&) { reply(false); }));
+    alert->addAction(AlertAction::actionWithTitle("Allow", AlertActionStyle::Default,
+        [reply](AlertAction&) { reply(true); }));
     if (!presenter || !presenter->presentViewController(alert, true)) {
         // Nothing on screen can show it yet (launching, or busy presenting): ask a little later.
         ns::dispatchMainAfter(retryInterval, [title = std::move(title), options, answer = std::move(answer)]() mutable {
@@ -73,11 +73,11 @@ void present(std::string title, AuthorizationOptions options, std::function<void
 
 } // namespace
 
-UserNotificationCenter::Prompt alertAuthorizationPrompt(std::string applicationName)
+un::UserNotificationCenter::Prompt alertAuthorizationPrompt(std::string applicationName)
 {
-    return [name = std::move(applicationName)](AuthorizationOptions options, std::function<void(bool)> answer) {
+    return [name = std::move(applicationName)](un::AuthorizationOptions options, std::function<void(bool)> answer) {
         present("\u201C" + name + "\u201D Would Like to Send You Notifications", options, std::move(answer));
     };
 }
 
-} // namespace un
+} // namespace ui

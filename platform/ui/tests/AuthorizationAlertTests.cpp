@@ -1,6 +1,6 @@
 // The permission question as the user sees it: an alert over the key window's screen, whose
 // buttons decide the stored answer.
-#include "platform/notify/AuthorizationAlert.h"
+#include "platform/ui/app/AuthorizationAlert.h"
 #include "platform/notify/tests/TestHome.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -49,7 +49,7 @@ TEST(AuthorizationAlert, TheUsersButtonDecidesTheStoredAnswer)
         auto root = std::make_shared<ui::ViewController>();
         shown.window->setRootViewController(root);
         auto& center = UserNotificationCenter::currentNotificationCenter();
-        center.setAuthorizationPrompt(alertAuthorizationPrompt("Marlowen"));
+        center.setAuthorizationPrompt(ui::alertAuthorizationPrompt("Marlowen"));
 
         std::atomic<int> answers {0};
         std::atomic<bool> granted {!allow};
@@ -84,7 +84,7 @@ TEST(AuthorizationAlert, WaitsForAWindowInsteadOfAnsweringForTheUser)
     test::useTemporaryHome();
     ns::UserDefaults::suite("UserNotifications").removeObjectForKey("AuthorizationStatus");
     auto& center = UserNotificationCenter::currentNotificationCenter();
-    center.setAuthorizationPrompt(alertAuthorizationPrompt("Marlowen"));
+    center.setAuthorizationPrompt(ui::alertAuthorizationPrompt("Marlowen"));
     std::atomic<int> answers {0};
     center.requestAuthorizationWithOptions(AuthorizationOptionAlert, [&](bool, std::optional<NotificationError>) { ++answers; });
     uitest::settle(0.5);
