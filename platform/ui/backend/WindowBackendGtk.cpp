@@ -79,37 +79,54 @@ struct WindowBackendGtk::Signals {
             backend->m_resizing = false;
         }
     }
-    static void pressed(GtkGestureClick* gesture, int, double x, double y, gpointer self)
+    // Button 1 as a drag gesture: a click gesture stops, and never reports the release, once
+    // the pointer moves a few pixels, which is every drag and swipe.
+    static void dragBegin(GtkGestureDrag*, double x, double y, gpointer self)
     {
         gtk_widget_grab_focus(static_cast<WindowBackendGtk*>(self)->m_area);
+        static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
         if (auto w = window(self))
             w->sendPointerDown({x, y});
-        (void)gesture;
     }
-    static void released(GtkGestureClick*, int, double x, double y, gpointer self)
+    static cg::Point dragPoint(GtkGestureDrag* gesture, double dx, double dy)
+    {
+        double x = 0, y = 0;
+        gtk_gesture_drag_get_start_point(gesture, &x, &y);
+        return {x + dx, y + dy};
+    }
+    static void dragUpdate(GtkGestureDrag* gesture, double dx, double dy, gpointer self)
     {
         if (auto w = window(self))
-            w->sendPointerUp({x, y});
+            w->sendPointerMoved(dragPoint(gesture, dx, dy));
     }
-    static void motion(GtkEventControllerMotion* controller, double x, double y, gpointer self)
+    static void dragEnd(GtkGestureDrag* gesture, double dx, double dy, gpointer self)
     {
-        auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-        if (!(state & GDK_BUTTON1_MASK))
-            return;
         if (auto w = window(self))
-            w->sendPointerMoved({x, y});
+            w->sendPointerUp(dragPoint(gesture, dx, dy));
+    }
+    static void dragCancel(GtkGesture*, GdkEventSequence*, gpointer self)
+    {
+        if (auto w = window(self))
+            w->sendPointerCancelled();
+    }
+    static void motion(GtkEventControllerMotion*, double x, double y, gpointer self)
+    {
+        // Scroll events carry no position on X11, so the wheel goes where the pointer was seen.
+        static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
+    }
+    static void entered(GtkEventControllerMotion*, double x, double y, gpointer self)
+    {
+        static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
     }
     static gboolean scroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer self)
     {
         auto w = window(self);
         if (!w)
             return FALSE;
-        double x = 0, y = 0;
-        if (auto event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)))
-            gdk_event_get_position(event, &x, &y);
         auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-        // Wheel steps are about three lines.
-        w->sendScroll({x, y}, dx * 30, dy * 30, flagsFrom(state));
+        // A wheel reports clicks, about three lines each; a touchpad reports pixels, taken as they come.
+        double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 30 : 1;
+        w->sendScroll(static_cast<WindowBackendGtk*>(self)->m_pointer, dx * step, dy * step, flagsFrom(state));
         return TRUE;
     }
     static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self)
@@ -207,12 +224,16 @@ void WindowBackendGtk::build(const std::string& title)
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_area), Signals::draw, this, nullptr);
     g_signal_connect(m_area, "resize", G_CALLBACK(Signals::resize), this);
 
-    auto click = gtk_gesture_click_new();
-    g_signal_connect(click, "pressed", G_CALLBACK(Signals::pressed), this);
-    g_signal_connect(click, "released", G_CALLBACK(Signals::released), this);
-    gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(click));
+    auto press = gtk_gesture_drag_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), GDK_BUTTON_PRIMARY);
+    g_signal_connect(press, "drag-begin", G_CALLBACK(Signals::dragBegin), this);
+    g_signal_connect(press, "drag-update", G_CALLBACK(Signals::dragUpdate), this);
+    g_signal_connect(press, "drag-end", G_CALLBACK(Signals::dragEnd), this);
+    g_signal_connect(press, "cancel", G_CALLBACK(Signals::dragCancel), this);
+    gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(press));
     auto motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(Signals::motion), this);
+    g_signal_connect(motion, "enter", G_CALLBACK(Signals::entered), this);
     gtk_widget_add_controller(m_area, motion);
     auto scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     g_signal_connect(scroll, "scroll", G_CALLBACK(Signals::scroll), this);
@@ -375,6 +396,27 @@ void WindowBackendGtk::chooseFiles(const std::string& title, const std::vector<s
     }), keep);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+bool WindowBackendGtk::saveSnapshot(const std::string& path) const
+{
+    int width = gtk_widget_get_width(m_gtkWindow), height = gtk_widget_get_height(m_gtkWindow);
+    auto renderer = gtk_native_get_renderer(GTK_NATIVE(m_gtkWindow));
+    if (width <= 0 || height <= 0 || !renderer)
+        return false;
+    auto paintable = gtk_widget_paintable_new(m_gtkWindow);
+    auto snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    auto node = gtk_snapshot_free_to_node(snapshot);
+    bool saved = false;
+    if (node) {
+        auto texture = gsk_renderer_render_texture(renderer, node, nullptr);
+        saved = gdk_texture_save_to_png(texture, path.c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+    return saved;
 }
 
 void WindowBackendGtk::setClipboardText(const std::string& text)

@@ -6,6 +6,7 @@
 // hiding or closing the window is told to the application. Main thread (GTK's, which is the
 // main run loop's context). Needs a display: gtk_init_check failing gives none from attach.
 
+#include "platform/graphics/Point.h"
 #include "platform/ui/WindowBackend.h"
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
     static void setClipboardText(const std::string& text);
     static void readClipboardText(std::function<void(std::string)> completion);
 
+    // The whole window (menu bar included) as GTK draws it, written as PNG; false on failure.
+    bool saveSnapshot(const std::string& path) const;
+
     GtkWidget* gtkWindow() const { return m_gtkWindow; }
     GtkWidget* drawingArea() const { return m_area; }
 
@@ -57,6 +61,8 @@ private:
     GtkWidget* m_menuBar = nullptr;
     void* m_im = nullptr;
     bool m_resizing = false;
+    cg::Point m_pointer; // last seen over the drawing area
+
 };
 
 }
