@@ -398,27 +398,6 @@ void WindowBackendGtk::chooseFiles(const std::string& title, const std::vector<s
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-bool WindowBackendGtk::saveSnapshot(const std::string& path) const
-{
-    int width = gtk_widget_get_width(m_gtkWindow), height = gtk_widget_get_height(m_gtkWindow);
-    auto renderer = gtk_native_get_renderer(GTK_NATIVE(m_gtkWindow));
-    if (width <= 0 || height <= 0 || !renderer)
-        return false;
-    auto paintable = gtk_widget_paintable_new(m_gtkWindow);
-    auto snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    auto node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        auto texture = gsk_renderer_render_texture(renderer, node, nullptr);
-        saved = gdk_texture_save_to_png(texture, path.c_str());
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return saved;
-}
-
 void WindowBackendGtk::setClipboardText(const std::string& text)
 {
     if (auto display = gdk_display_get_default())

@@ -43,9 +43,6 @@ public:
     static void setClipboardText(const std::string& text);
     static void readClipboardText(std::function<void(std::string)> completion);
 
-    // The whole window (menu bar included) as GTK draws it, written as PNG; false on failure.
-    bool saveSnapshot(const std::string& path) const;
-
     GtkWidget* gtkWindow() const { return m_gtkWindow; }
     GtkWidget* drawingArea() const { return m_area; }
 

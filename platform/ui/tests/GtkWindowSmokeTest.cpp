@@ -54,9 +54,19 @@ TEST(GtkWindowSmoke, ClickAndTypeIntoARealWindow)
     loop.runFor(0.2);
 
     // The window as GTK shows it.
+    auto paintable = gtk_widget_paintable_new(backend->gtkWindow());
+    auto snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, 320, 200);
+    auto node = gtk_snapshot_free_to_node(snapshot);
+    ASSERT_TRUE(node);
+    auto renderer = gtk_native_get_renderer(GTK_NATIVE(backend->gtkWindow()));
+    auto texture = gsk_renderer_render_texture(renderer, node, nullptr);
     auto dir = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "ui";
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(backend->saveSnapshot((dir / "gtk-smoke.png").string()));
+    EXPECT_TRUE(gdk_texture_save_to_png(texture, (dir / "gtk-smoke.png").c_str()));
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+    g_object_unref(paintable);
 }
 
 }
