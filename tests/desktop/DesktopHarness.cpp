@@ -159,6 +159,11 @@ std::string DesktopTest::screenshot(const std::string& name)
     auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
     std::filesystem::create_directories(folder);
     auto path = (folder / (name + ".png")).string();
+    // What the tree shows now, drawn by GTK and through to the X server.
+    window().setNeedsDisplayOfWindow();
+    const int frames = backend().framesDrawn();
+    EXPECT_TRUE(waitFor([&] { return backend().framesDrawn() > frames; })) << "GTK drew no frame";
+    gdk_display_sync(gtk_widget_get_display(backend().gtkWindow()));
     // The X server's pixels of the window, menu bar included.
     auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
     std::string command = "import -window " + std::to_string(xid) + " '" + path + "'";

@@ -69,6 +69,7 @@ struct WindowBackendGtk::Signals {
     {
         if (auto w = window(self))
             w->render(cr);
+        ++static_cast<WindowBackendGtk*>(self)->m_frames;
     }
     static void resize(GtkDrawingArea*, int width, int height, gpointer self)
     {

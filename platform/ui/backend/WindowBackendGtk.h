@@ -43,6 +43,8 @@ public:
     static void setClipboardText(const std::string& text);
     static void readClipboardText(std::function<void(std::string)> completion);
 
+    // Frames GTK had the view tree drawn into, for tests that wait for what is shown.
+    int framesDrawn() const { return m_frames; }
     GtkWidget* gtkWindow() const { return m_gtkWindow; }
     GtkWidget* drawingArea() const { return m_area; }
 
@@ -59,6 +61,7 @@ private:
     void* m_im = nullptr;
     bool m_resizing = false;
     cg::Point m_pointer; // last seen over the drawing area
+    int m_frames = 0;
 
 };
 
