@@ -80,40 +80,28 @@ struct WindowBackendGtk::Signals {
             backend->m_resizing = false;
         }
     }
-    // Button 1 as a drag gesture: a click gesture stops, and never reports the release, once
-    // the pointer moves a few pixels, which is every drag and swipe.
-    static void dragBegin(GtkGestureDrag*, double x, double y, gpointer self)
+    static void pressed(GtkGestureClick* gesture, int, double x, double y, gpointer self)
     {
         gtk_widget_grab_focus(static_cast<WindowBackendGtk*>(self)->m_area);
         static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
         if (auto w = window(self))
             w->sendPointerDown({x, y});
+        (void)gesture;
     }
-    static cg::Point dragPoint(GtkGestureDrag* gesture, double dx, double dy)
-    {
-        double x = 0, y = 0;
-        gtk_gesture_drag_get_start_point(gesture, &x, &y);
-        return {x + dx, y + dy};
-    }
-    static void dragUpdate(GtkGestureDrag* gesture, double dx, double dy, gpointer self)
+    static void released(GtkGestureClick*, int, double x, double y, gpointer self)
     {
         if (auto w = window(self))
-            w->sendPointerMoved(dragPoint(gesture, dx, dy));
+            w->sendPointerUp({x, y});
     }
-    static void dragEnd(GtkGestureDrag* gesture, double dx, double dy, gpointer self)
-    {
-        if (auto w = window(self))
-            w->sendPointerUp(dragPoint(gesture, dx, dy));
-    }
-    static void dragCancel(GtkGesture*, GdkEventSequence*, gpointer self)
-    {
-        if (auto w = window(self))
-            w->sendPointerCancelled();
-    }
-    static void motion(GtkEventControllerMotion*, double x, double y, gpointer self)
+    static void motion(GtkEventControllerMotion* controller, double x, double y, gpointer self)
     {
         // Scroll events carry no position on X11, so the wheel goes where the pointer was seen.
         static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
+        auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+        if (!(state & GDK_BUTTON1_MASK))
+            return;
+        if (auto w = window(self))
+            w->sendPointerMoved({x, y});
     }
     static void entered(GtkEventControllerMotion*, double x, double y, gpointer self)
     {
@@ -225,13 +213,10 @@ void WindowBackendGtk::build(const std::string& title)
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_area), Signals::draw, this, nullptr);
     g_signal_connect(m_area, "resize", G_CALLBACK(Signals::resize), this);
 
-    auto press = gtk_gesture_drag_new();
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), GDK_BUTTON_PRIMARY);
-    g_signal_connect(press, "drag-begin", G_CALLBACK(Signals::dragBegin), this);
-    g_signal_connect(press, "drag-update", G_CALLBACK(Signals::dragUpdate), this);
-    g_signal_connect(press, "drag-end", G_CALLBACK(Signals::dragEnd), this);
-    g_signal_connect(press, "cancel", G_CALLBACK(Signals::dragCancel), this);
-    gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(press));
+    auto click = gtk_gesture_click_new();
+    g_signal_connect(click, "pressed", G_CALLBACK(Signals::pressed), this);
+    g_signal_connect(click, "released", G_CALLBACK(Signals::released), this);
+    gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(click));
     auto motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(Signals::motion), this);
     g_signal_connect(motion, "enter", G_CALLBACK(Signals::entered), this);
