@@ -61,9 +61,11 @@ void TableRowSwipe::open(const IndexPath& path, std::vector<std::shared_ptr<Tabl
             auto chosen = weakAction.lock();
             if (!keep || !chosen)
                 return;
-            auto hold = chosen; // closing lets go of the actions
+            // Closing lets go of the actions and the buttons, this one included, whose
+            // handler is running: both stay alive until it returns.
+            auto buttons = table->rowSwipe().buttons();
             table->rowSwipe().close();
-            hold->perform(path);
+            chosen->perform(path);
         }, ControlEvents::TouchUpInside);
         double width = std::max(minimumButtonWidth, std::ceil(cg::sizeWithAttributes(action->title(), attributes).width) + 2 * buttonPadding);
         m_widths.push_back(width);
