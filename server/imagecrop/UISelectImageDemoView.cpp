@@ -62,6 +62,7 @@ void UISelectImageDemoView::build()
     addSubview(m_maskView);
 
     m_tipsLabel = ui::Label::make(cg::Rect(0, 40, size.width, 30));
+    m_tipsLabel->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth);
     m_tipsLabel->setBackgroundColor(cg::Color::clearColor());
     m_tipsLabel->setTextAlignment(cg::TextAlignment::center);
     m_tipsLabel->setTextColor(cg::Color::whiteColor());

@@ -129,6 +129,20 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         return path;
     }
+    // The face row, "Select Photo", a picture from the library: the crop once it has settled.
+    std::shared_ptr<UISelectImageView> pickFace(PelkAccountDetailTableViewController& screen)
+    {
+        libraryAnswers(writeFacePicture());
+        tap(screen, 6);
+        choose("Select Photo");
+        auto selector = screen.imageselector();
+        EXPECT_TRUE(selector);
+        if (!selector)
+            return nullptr;
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return selector->demo_view() && selector->demo_view()->superview(); }, 5));
+        EXPECT_TRUE(selector->demo_view() && croptest::waitForSlide(*selector->demo_view()));
+        return selector;
+    }
     bool barsHidden() const { return m_navigation->isNavigationBarHidden() && m_tabs->tabBar()->isHidden(); }
     bool barsShown() const { return !m_navigation->isNavigationBarHidden() && !m_tabs->tabBar()->isHidden(); }
 
@@ -338,19 +352,13 @@ TEST_F(AccountDetailTest, ACroppedPhotoBecomesTheFaceAndIsUploaded)
 {
     auto user = PelkServerUserObject::initWithDictionary(userJSON(true));
     auto screen = open(user);
-    libraryAnswers(writeFacePicture());
-    tap(*screen, 6);
-    choose("Select Photo");
-    auto selector = screen->imageselector();
-    ASSERT_TRUE(selector);
+    auto selector = pickFace(*screen);
+    ASSERT_TRUE(selector && selector->demo_view());
     EXPECT_EQ(selector->superview(), m_navigation->view());
     EXPECT_EQ(selector->frame(), m_navigation->view()->bounds());
     EXPECT_TRUE(selector->rounded_mask());
     EXPECT_EQ(selector->target_aspect_ratio(), 1.0);
     EXPECT_TRUE(barsHidden());
-
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return selector->demo_view() && selector->demo_view()->superview(); }, 5));
-    ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
     m_shown->backend->saveSnapshot(uitest::snapshotPath("account-details-face-crop"));
     m_shown->backend->tap(selector->demo_view()->done_button()->center());
 
@@ -406,14 +414,9 @@ TEST_F(AccountDetailDesktopTest, TheFaceCropFitsTheWindowAtItsDefaultSizeAndAfte
 {
     auto user = PelkServerUserObject::initWithDictionary(userJSON(true));
     auto screen = open(user);
-    libraryAnswers(writeFacePicture());
-    tap(*screen, 6);
-    choose("Select Photo");
-    auto selector = screen->imageselector();
-    ASSERT_TRUE(selector);
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return selector->demo_view() && selector->demo_view()->superview(); }, 5));
+    auto selector = pickFace(*screen);
+    ASSERT_TRUE(selector && selector->demo_view());
     auto demo = selector->demo_view();
-    ASSERT_TRUE(croptest::waitForSlide(*demo));
 
     auto expectInside = [&](const char* when) {
         SCOPED_TRACE(when);
