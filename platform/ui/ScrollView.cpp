@@ -162,6 +162,19 @@ void ScrollView::pan(GestureRecognizer& recognizer)
 {
     auto self = sharedView();
     auto d = delegate();
+    if (recognizer.state() == GestureRecognizer::State::Began) {
+        cg::Point moved = m_pan->translationInView(this), now = m_pan->locationInView(this);
+        m_dragTaken = takesDrag({now.x - moved.x, now.y - moved.y}, moved);
+    }
+    if (m_dragTaken) {
+        if (recognizer.state() == GestureRecognizer::State::Began || recognizer.state() == GestureRecognizer::State::Changed) {
+            dragMoved(m_pan->translationInView(this));
+        } else if (recognizer.state() == GestureRecognizer::State::Ended || recognizer.state() == GestureRecognizer::State::Cancelled) {
+            m_dragTaken = false;
+            dragEnded();
+        }
+        return;
+    }
     switch (recognizer.state()) {
     case GestureRecognizer::State::Began:
         stopAnimation();

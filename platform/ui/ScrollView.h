@@ -73,6 +73,12 @@ protected:
     void installPanRecognizer();
     // Subclasses (the text view) hear of every offset change.
     virtual void contentOffsetDidChange() {}
+    // A subclass may take a drag for itself instead of moving the content (a table row's swipe):
+    // asked once as the drag begins, with where it began and how far it has gone (own bounds
+    // coordinates); true sends the rest of that drag to the two calls after it.
+    virtual bool takesDrag(cg::Point start, cg::Point translation) { return false; }
+    virtual void dragMoved(cg::Point translation) {}
+    virtual void dragEnded() {}
 
 private:
     cg::Point clamped(cg::Point offset) const;
@@ -87,6 +93,7 @@ private:
     bool m_showsVertical = true;
     bool m_showsHorizontal = true;
     bool m_dragging = false;
+    bool m_dragTaken = false;
     double m_zoomScale = 1;
     double m_minimumZoomScale = 1;
     double m_maximumZoomScale = 1;

@@ -5,6 +5,7 @@
 #include "platform/ui/MainThread.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableRowSwipe.h"
 #include "platform/ui/TableViewRowAction.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ std::shared_ptr<TableView> TableView::make(const cg::Rect& frame, TableViewStyle
 }
 
 TableView::TableView(const cg::Rect& frame, TableViewStyle style)
-    : ScrollView(frame), m_style(style)
+    : ScrollView(frame), m_style(style), m_swipe(std::make_unique<TableRowSwipe>(*this))
 {
     m_headerHeight = style == TableViewStyle::Plain ? 0 : 18;
     m_footerHeight = style == TableViewStyle::Plain ? 0 : 18;
@@ -402,9 +403,11 @@ void TableView::tile()
             continue;
         }
         for (auto& [path, cell] : m_visible)
-            cell->setFrame(rectForRowAtIndexPath(path));
+            cell->setFrame(rectForRowAtIndexPath(path).offsetBy(-m_swipe->offsetFor(path), 0));
         break;
     }
+    if (auto open = m_swipe->openRow())
+        m_swipe->layout(rectForRowAtIndexPath(*open));
     m_tiling = false;
     setNeedsDisplay();
 }
@@ -433,10 +436,13 @@ void TableView::contentOffsetDidChange()
         m_pullStartOffset = contentOffset().y;
 }
 
+TableView::~TableView() = default;
+
 void TableView::reloadData()
 {
     // Rows come back unselected, as they do on the platform.
     m_selected.reset();
+    m_swipe->close();
     dropVisibleCells();
     m_geometryValid = false;
     if (m_updateDepth == 0) {
@@ -491,6 +497,7 @@ void TableView::endUpdates()
 void TableView::insertSections(const IndexSet&, TableViewRowAnimation)
 {
     // Paths below the change move, so visible cells are handed out again.
+    m_swipe->close();
     dropVisibleCells();
     m_geometryValid = false;
     tile();
@@ -581,10 +588,30 @@ std::vector<std::shared_ptr<TableViewRowAction>> TableView::editActionsForRowAtI
     return d->editActionsForRowAtIndexPath(*this, path);
 }
 
+bool TableView::takesDrag(cg::Point start, cg::Point translation)
+{
+    return m_swipe->begin(start, translation);
+}
+
+void TableView::dragMoved(cg::Point translation)
+{
+    m_swipe->move(translation);
+}
+
+void TableView::dragEnded()
+{
+    m_swipe->end();
+}
+
 void TableView::touchesEnded(const TouchSet& touches, const Event&)
 {
     if (touches.empty())
         return;
+    if (m_swipe->openRow()) {
+        // A tap beside the open row's buttons only hides them.
+        m_swipe->close();
+        return;
+    }
     cg::Point at = touches.front()->locationInView(this);
     auto path = indexPathForRowAtPoint(at);
     if (!path)

@@ -20,6 +20,7 @@
 namespace ui {
 
 class RefreshControl;
+class TableRowSwipe;
 
 enum class TableViewStyle { Plain = 0, Grouped = 1, InsetGrouped = 2 };
 enum class TableViewCellSeparatorStyle { None = 0, SingleLine = 1 };
@@ -32,6 +33,7 @@ public:
     static std::shared_ptr<TableView> make(const cg::Rect& frame, TableViewStyle style = TableViewStyle::Plain);
     // Use make: the pan recogniser needs the shared object.
     TableView(const cg::Rect& frame, TableViewStyle style);
+    ~TableView() override;
 
     TableViewStyle style() const { return m_style; }
     std::shared_ptr<TableViewDataSource> dataSource() const { return m_dataSource.lock(); }
@@ -89,6 +91,8 @@ public:
     void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
     // What the delegate offers as edit actions for a row (empty when it cannot be edited).
     std::vector<std::shared_ptr<TableViewRowAction>> editActionsForRowAtIndexPath(const IndexPath& indexPath);
+    // Those actions as buttons uncovered by a sideways drag on the row.
+    TableRowSwipe& rowSwipe() const { return *m_swipe; }
 
     // Counts for tests and figures: cells the data source made, and cells laid out now.
     long cellsRequested() const { return m_cellsRequested; }
@@ -101,6 +105,9 @@ public:
 
 protected:
     void contentOffsetDidChange() override;
+    bool takesDrag(cg::Point start, cg::Point translation) override;
+    void dragMoved(cg::Point translation) override;
+    void dragEnded() override;
 
 private:
     struct Section {
@@ -145,6 +152,7 @@ private:
     std::optional<IndexPath> m_selected;
     long m_cellsRequested = 0;
     double m_pullStartOffset = 0;
+    std::unique_ptr<TableRowSwipe> m_swipe;
 };
 
 }

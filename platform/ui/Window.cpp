@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/Text.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Animator.h"
@@ -382,8 +383,29 @@ void Window::sendKeyUp(const Key& key)
 void Window::sendText(const std::string& text)
 {
     UI_ASSERT_MAIN_THREAD();
-    if (auto target = firstResponder())
+    auto target = firstResponder();
+    if (target && target->isTextInput()) {
         target->insertText(text);
+        return;
+    }
+    // An input method commits plain letters as text even when no field has the focus; they are
+    // key presses then, for the key handling along the chain (a list's refresh key).
+    for (size_t at = 0; at < text.size();) {
+        size_t length = 1;
+        auto lead = static_cast<unsigned char>(text[at]);
+        if (lead >= 0xf0)
+            length = 4;
+        else if (lead >= 0xe0)
+            length = 3;
+        else if (lead >= 0xc0)
+            length = 2;
+        Key key;
+        key.characters = text.substr(at, length);
+        key.charactersIgnoringModifiers = ns::lowercaseString(key.characters);
+        at += length;
+        sendKeyDown(key);
+        sendKeyUp(key);
+    }
 }
 
 void Window::sendScroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers)

@@ -169,6 +169,15 @@ void E2ESite::setUp()
     server->setRequestHttps(false);
 }
 
+std::string E2ESite::dataFolder()
+{
+    if (!state().data.empty())
+        return state().data;
+    if (sharedSite())
+        return std::getenv("PELK_E2E_SITE");
+    return {};
+}
+
 void E2ESite::tearDown()
 {
     auto& s = state();

@@ -25,6 +25,8 @@ public:
     static int port();
     static const std::string& address(); // "http://127.0.0.1:N"
     static const std::string& home();    // the client's MARLOWEN_HOME
+    // The site's data folder (its database, media and "site.log"); empty without a site.
+    static std::string dataFolder();
     // The password of the seeded demo accounts (PELK_DEMO_PASSWORD, else its default).
     static std::string demoPassword();
 

@@ -117,15 +117,24 @@ TEST_F(ArticleList, DesktopHasNoPullButTheFKeyReloads)
     m_window.window->setOwningController(ui::Application::sharedApplication());
     auto list = show();
     EXPECT_FALSE(list->tableView()->refreshControl());
-    for (const char* key : {"f", "F"}) {
+    // The desktop window's input method commits a plain letter as text, not as a key press.
+    struct Case {
+        const char* key;
+        bool committed;
+    };
+    for (auto [key, committed] : {Case{"f", false}, Case{"F", false}, Case{"f", true}, Case{"F", true}}) {
         const size_t before = m_site.count(articles);
-        m_window.backend->pressKey(key);
+        if (committed)
+            m_window.backend->typeText(key);
+        else
+            m_window.backend->pressKey(key);
         settle(0.05);
         EXPECT_EQ(m_site.count(articles), before) << "the reload waits 0.1 s";
-        EXPECT_TRUE(m_site.waitFor(articles, before + 1)) << key;
+        EXPECT_TRUE(m_site.waitFor(articles, before + 1)) << key << (committed ? " committed as text" : " pressed");
     }
     const size_t before = m_site.count(articles);
     m_window.backend->pressKey("g");
+    m_window.backend->typeText("g");
     settle(0.3);
     EXPECT_EQ(m_site.count(articles), before);
 }

@@ -69,6 +69,7 @@ struct WindowBackendGtk::Signals {
     {
         if (auto w = window(self))
             w->render(cr);
+        ++static_cast<WindowBackendGtk*>(self)->m_frames;
     }
     static void resize(GtkDrawingArea*, int width, int height, gpointer self)
     {
@@ -87,6 +88,7 @@ struct WindowBackendGtk::Signals {
     static void pressed(GtkGestureClick* gesture, int, double x, double y, gpointer self)
     {
         gtk_widget_grab_focus(static_cast<WindowBackendGtk*>(self)->m_area);
+        static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
         if (auto w = window(self))
             w->sendPointerDown({x, y});
         (void)gesture;
@@ -98,23 +100,27 @@ struct WindowBackendGtk::Signals {
     }
     static void motion(GtkEventControllerMotion* controller, double x, double y, gpointer self)
     {
+        // Scroll events carry no position on X11, so the wheel goes where the pointer was seen.
+        static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
         auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
         if (!(state & GDK_BUTTON1_MASK))
             return;
         if (auto w = window(self))
             w->sendPointerMoved({x, y});
     }
+    static void entered(GtkEventControllerMotion*, double x, double y, gpointer self)
+    {
+        static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
+    }
     static gboolean scroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer self)
     {
         auto w = window(self);
         if (!w)
             return FALSE;
-        double x = 0, y = 0;
-        if (auto event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)))
-            gdk_event_get_position(event, &x, &y);
         auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-        // Wheel steps are about three lines.
-        w->sendScroll({x, y}, dx * 30, dy * 30, flagsFrom(state));
+        // A wheel reports clicks, about three lines each; a touchpad reports pixels, taken as they come.
+        double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 30 : 1;
+        w->sendScroll(static_cast<WindowBackendGtk*>(self)->m_pointer, dx * step, dy * step, flagsFrom(state));
         return TRUE;
     }
     static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self)
@@ -219,6 +225,7 @@ void WindowBackendGtk::build(const std::string& title)
     gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(click));
     auto motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(Signals::motion), this);
+    g_signal_connect(motion, "enter", G_CALLBACK(Signals::entered), this);
     gtk_widget_add_controller(m_area, motion);
     auto scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     g_signal_connect(scroll, "scroll", G_CALLBACK(Signals::scroll), this);

@@ -7,6 +7,7 @@
 // hiding or closing the window is told to the application. Main thread (GTK's, which is the
 // main run loop's context). Needs a display: gtk_init_check failing gives none from attach.
 
+#include "platform/graphics/Point.h"
 #include "platform/ui/WindowBackend.h"
 
 #include <functional>
@@ -44,6 +45,8 @@ public:
     static void setClipboardText(const std::string& text);
     static void readClipboardText(std::function<void(std::string)> completion);
 
+    // Frames GTK had the view tree drawn into, for tests that wait for what is shown.
+    int framesDrawn() const { return m_frames; }
     GtkWidget* gtkWindow() const { return m_gtkWindow; }
     GtkWidget* drawingArea() const { return m_area; }
 
@@ -59,6 +62,9 @@ private:
     GtkWidget* m_menuBar = nullptr;
     void* m_im = nullptr;
     bool m_resizing = false;
+    cg::Point m_pointer; // last seen over the drawing area
+    int m_frames = 0;
+
 };
 
 }

@@ -20,6 +20,7 @@ public:
     }
     bool canBecomeFirstResponder() const override { return true; }
     bool canResignFirstResponder() const override { return !holdsFocus; }
+    bool isTextInput() const override { return true; }
     void pressesBegan(const PressSet& presses, const Event& event) override
     {
         keys += presses.front().key().characters;
@@ -98,7 +99,18 @@ TEST(FirstResponder, KeysAndTextGoToTheFirstResponderThenUpTheChain)
     EXPECT_EQ(outer->typed, "");
     inner->resignFirstResponder();
     w.backend->typeText("lost");
-    EXPECT_EQ(inner->typed, "héllo") << "text without a first responder goes nowhere";
+    EXPECT_EQ(inner->typed, "héllo") << "text without a text input in focus is typed into nothing";
+}
+
+TEST(FirstResponder, TextCommittedWithoutAFocusedFieldArrivesAsKeyPresses)
+{
+    // An input method commits plain letters as text; with no field to take them they are keys.
+    uitest::HeadlessWindow w;
+    auto keeper = FocusView::make(true); // stands for the application at the chain's end
+    w.window->setOwningController(keeper);
+    w.backend->typeText("fé");
+    EXPECT_EQ(keeper->keys, "fé") << "one press per character, along the window's chain";
+    EXPECT_EQ(keeper->typed, "");
 }
 
 TEST(Windows, TheKeyWindowIsTheLastMadeKey)

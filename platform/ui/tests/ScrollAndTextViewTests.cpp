@@ -91,6 +91,26 @@ TEST(ScrollView, DragsWheelsAndOffsetsStayWithinTheInsetContent)
     EXPECT_EQ(scroll->contentOffset(), cg::Point(0, 300));
 }
 
+TEST(ScrollView, AWheelOnAnInnerViewAtItsEdgeScrollsTheOuterOne)
+{
+    uitest::HeadlessWindow w({300, 300});
+    auto outer = ScrollView::make(Rect(0, 0, 300, 300));
+    outer->setContentSize({300, 900});
+    auto inner = ScrollView::make(Rect(0, 50, 300, 100));
+    inner->setContentSize({300, 160});
+    outer->addSubview(inner);
+    w.window->addSubview(outer);
+
+    w.backend->scroll({150, 100}, 0, 30);
+    EXPECT_EQ(inner->contentOffset(), cg::Point(0, 30));
+    EXPECT_EQ(outer->contentOffset(), cg::Point(0, 0)) << "the inner view takes what it can";
+    w.backend->scroll({150, 100}, 0, 45);
+    EXPECT_EQ(inner->contentOffset(), cg::Point(0, 60));
+    w.backend->scroll({150, 100}, 0, 2.5); // a touchpad's pixels, at the inner view's end
+    EXPECT_EQ(outer->contentOffset(), cg::Point(0, 2.5)) << "at its edge the scroll goes on outward";
+    EXPECT_EQ(inner->contentOffset(), cg::Point(0, 60));
+}
+
 TEST(ScrollView, ZoomScalesTheDelegatesViewWithinTheLimits)
 {
     uitest::HeadlessWindow w({300, 300});

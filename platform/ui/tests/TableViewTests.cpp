@@ -2,7 +2,10 @@
 // constraints; sections, selection, updates and the scroll calls screens rely on.
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableRowSwipe.h"
+#include "platform/ui/TableViewRowAction.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/tests/ControllerTestSupport.h"
 
@@ -40,6 +43,16 @@ public:
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override { selected.push_back(path); }
     void accessoryButtonTappedForRowWithIndexPath(ui::TableView&, const ui::IndexPath& path) override { details.push_back(path); }
     void scrollViewWillBeginDragging(ui::ScrollView&) override { ++dragsBegun; }
+    bool canEditRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override { return path.row != editless; }
+    std::vector<std::shared_ptr<ui::TableViewRowAction>> editActionsForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override
+    {
+        using ui::TableViewRowAction;
+        auto record = [this](TableViewRowAction& action, const ui::IndexPath& path) {
+            performed.push_back(action.title() + " " + std::to_string(path.row));
+        };
+        return {TableViewRowAction::rowActionWithStyle(ui::TableViewRowActionStyle::Normal, "Edit", record),
+            TableViewRowAction::rowActionWithStyle(ui::TableViewRowActionStyle::Destructive, "Delete", record)};
+    }
 
     long rows;
     long sections;
@@ -47,6 +60,8 @@ public:
     std::vector<ui::IndexPath> selected;
     std::vector<ui::IndexPath> details;
     int dragsBegun = 0;
+    long editless = -1;
+    std::vector<std::string> performed;
 };
 
 struct TableStage {
@@ -217,4 +232,58 @@ TEST(TableViewTests, DraggingTellsTheDelegateAndPullingDownRefreshes)
     refresh->endRefreshing();
     EXPECT_FALSE(refresh->isRefreshing());
     EXPECT_EQ(table.contentOffset().y, 0);
+}
+
+TEST(TableViewTests, ASidewaysDragUncoversTheRowActionsAndPressingOneRunsIt)
+{
+    TableStage stage(std::make_shared<Rows>(20));
+    auto& table = stage.table();
+    auto& swipe = table.rowSwipe();
+    auto& backend = *stage.shown.backend;
+    auto buttonTitled = [&](const std::string& title) -> std::shared_ptr<ui::Button> {
+        for (auto& button : swipe.buttons())
+            if (button->titleForState(ui::ControlState::Normal) == title)
+                return button;
+        return nullptr;
+    };
+    const double row2 = 44 * 2 + 20;
+
+    backend.drag({300, row2}, {120, row2 + 6});
+    ASSERT_EQ(swipe.openRow(), (ui::IndexPath{0, 2}));
+    auto edit = buttonTitled("Edit"), remove = buttonTitled("Delete");
+    ASSERT_TRUE(edit && remove);
+    EXPECT_EQ(edit->frame().maxX(), 400) << "the first action at the right edge";
+    EXPECT_EQ(remove->frame().maxX(), edit->frame().minX());
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 2})->frame().maxX(), remove->frame().minX()) << "the row slid aside";
+    EXPECT_EQ(table.contentOffset(), cg::Point(0, 0)) << "a sideways drag does not scroll";
+    EXPECT_TRUE(stage.shown.window->hitTest({remove->frame().midX(), row2}, nullptr) == remove) << "drawn on top, reachable";
+    backend.saveSnapshot(snapshotPath("table-row-actions"));
+
+    backend.tap({remove->frame().midX(), row2});
+    EXPECT_EQ(stage.screen->performed, (std::vector<std::string>{"Delete 2"}));
+    EXPECT_FALSE(swipe.openRow()) << "the buttons go before the action runs";
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 2})->frame().minX(), 0);
+
+    // A tap elsewhere hides them without selecting; so does a drag back or a scroll.
+    backend.drag({300, row2}, {120, row2});
+    ASSERT_TRUE(swipe.openRow());
+    backend.tap({100, 20});
+    EXPECT_FALSE(swipe.openRow());
+    EXPECT_TRUE(stage.screen->selected.empty());
+    backend.drag({300, row2}, {120, row2});
+    backend.drag({150, row2}, {390, row2});
+    EXPECT_FALSE(swipe.openRow()) << "dragged back";
+    backend.drag({300, row2}, {120, row2});
+    backend.drag({200, 250}, {200, 100});
+    EXPECT_FALSE(swipe.openRow()) << "a vertical drag scrolls instead";
+    EXPECT_GT(table.contentOffset().y, 100);
+
+    // A short drag slides back; a row without actions does not move.
+    table.setContentOffset({0, 0});
+    backend.drag({300, row2}, {280, row2});
+    EXPECT_FALSE(swipe.openRow());
+    stage.screen->editless = 1;
+    backend.drag({300, 44 + 20}, {100, 44 + 20});
+    EXPECT_FALSE(swipe.openRow());
+    EXPECT_EQ(stage.screen->performed.size(), 1u);
 }

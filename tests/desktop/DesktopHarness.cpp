@@ -1,0 +1,172 @@
+#include "DesktopHarness.h"
+
+#include "app/AppDelegate.h"
+#include "app/MarlowenScreens.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/notify/NotificationSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/backend/WindowBackendGtk.h"
+
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+bool& launchedOnce()
+{
+    static bool launched = false;
+    return launched;
+}
+
+}
+
+void DesktopTest::SetUp()
+{
+    E2ETest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display: run the desktop tests through desktop-run.sh (ctest -L desktop)";
+    if (launchedOnce())
+        GTEST_SKIP() << "the application launches once per process: run one case at a time (--gtest_filter), as CTest does";
+}
+
+void DesktopTest::launch()
+{
+    launchedOnce() = true;
+    setenv("MARLOWEN_SERVER", E2ESite::address().c_str(), 1);
+    // Decided already, so no permission prompt waits for an answer.
+    auto& notifications = ns::UserDefaults::suite("UserNotifications");
+    notifications.setInteger(int(un::AuthorizationStatus::authorized), "AuthorizationStatus");
+    notifications.synchronize();
+    registerMarlowenScreens();
+    ui::WindowBackendGtk::useForApplication();
+    auto application = ui::Application::sharedApplication();
+    application->setDelegate(std::make_shared<AppDelegate>());
+    ASSERT_TRUE(application->launch("Main"));
+    ASSERT_TRUE(ui::Window::keyWindow() && dynamic_cast<ui::WindowBackendGtk*>(ui::Window::keyWindow()->backend()))
+        << "the application's window has no GTK backend";
+    ASSERT_TRUE(waitFor([&] {
+        return gtk_widget_get_mapped(backend().drawingArea()) && gtk_widget_get_width(backend().drawingArea()) > 0
+            && !window().needsDisplay();
+    })) << "the window never showed";
+    // The first frame reaches the X server before the input that follows it.
+    ns::RunLoop::main().runFor(0.2);
+}
+
+ui::Window& DesktopTest::window() const
+{
+    return *ui::Window::keyWindow();
+}
+
+ui::WindowBackendGtk& DesktopTest::backend() const
+{
+    return *static_cast<ui::WindowBackendGtk*>(window().backend());
+}
+
+std::shared_ptr<ui::ViewController> DesktopTest::visibleController() const
+{
+    return ui::Application::sharedApplication()->visibleViewController();
+}
+
+void DesktopTest::walk(const std::function<bool(const std::shared_ptr<ui::View>&)>& visit) const
+{
+    std::function<bool(const std::shared_ptr<ui::View>&)> go = [&](const std::shared_ptr<ui::View>& view) {
+        if (view->isHidden())
+            return false;
+        if (visit(view))
+            return true;
+        for (auto& subview : view->subviews())
+            if (go(subview))
+                return true;
+        return false;
+    };
+    go(ui::Window::keyWindow());
+}
+
+cg::Point DesktopTest::pointOf(const ui::View& view)
+{
+    return pointOf(view, {view.bounds().midX(), view.bounds().midY()});
+}
+
+cg::Point DesktopTest::pointOf(const ui::View& view, cg::Point at)
+{
+    return view.convertPointTo(at, nullptr);
+}
+
+std::string DesktopTest::xPoint(cg::Point at) const
+{
+    // Window points are the drawing area's pixels; the X window is GTK's surface around it.
+    auto native = GTK_NATIVE(backend().gtkWindow());
+    double surfaceX = 0, surfaceY = 0, areaX = 0, areaY = 0;
+    gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+    gtk_widget_translate_coordinates(backend().drawingArea(), backend().gtkWindow(), 0, 0, &areaX, &areaY);
+    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
+    return "--window " + std::to_string(xid) + " " + std::to_string(long(std::lround(surfaceX + areaX + at.x))) + " "
+        + std::to_string(long(std::lround(surfaceY + areaY + at.y)));
+}
+
+void DesktopTest::xdotool(const std::string& arguments)
+{
+    std::string command = "xdotool " + arguments;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void DesktopTest::click(cg::Point at)
+{
+    xdotool("mousemove " + xPoint(at) + " click 1");
+}
+
+void DesktopTest::wheel(cg::Point at, int clicks)
+{
+    if (clicks == 0)
+        return;
+    xdotool("mousemove " + xPoint(at) + " click --repeat " + std::to_string(std::abs(clicks)) + " --delay 30 "
+        + (clicks > 0 ? "5" : "4"));
+}
+
+void DesktopTest::drag(cg::Point from, cg::Point to, int steps)
+{
+    std::string moves;
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        double f = double(i) / steps;
+        moves += " mousemove " + xPoint({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}) + " sleep 0.02";
+    }
+    xdotool("mousemove " + xPoint(from) + " mousedown 1 sleep 0.05" + moves + " mouseup 1");
+}
+
+void DesktopTest::key(const std::string& keysym)
+{
+    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
+    xdotool("windowfocus " + std::to_string(xid) + " key " + keysym);
+}
+
+bool DesktopTest::waitFor(const std::function<bool()>& condition, double seconds)
+{
+    return ns::RunLoop::main().runUntil(condition, seconds);
+}
+
+std::string DesktopTest::screenshot(const std::string& name)
+{
+    auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
+    std::filesystem::create_directories(folder);
+    auto path = (folder / (name + ".png")).string();
+    // What the tree shows now, drawn by GTK and through to the X server.
+    window().setNeedsDisplayOfWindow();
+    const int frames = backend().framesDrawn();
+    EXPECT_TRUE(waitFor([&] { return backend().framesDrawn() > frames; })) << "GTK drew no frame";
+    gdk_display_sync(gtk_widget_get_display(backend().gtkWindow()));
+    // The X server's pixels of the window, menu bar included.
+    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
+    std::string command = "import -window " + std::to_string(xid) + " '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The application in its real GTK window, on the virtual X display that desktop-run.sh starts,
+// against the development site, driven by real X input (xdotool): what the desktop tests share.
+//
+// A case derives its fixture from DesktopTest, calls launch(), finds views in the window's tree,
+// sends input at window points (pointOf gives the point of a view) and waits for what is shown.
+// The window's points are the view tree's; the harness turns them into X coordinates.
+// Main thread only.
+
+#include "E2EClient.h"
+
+#include "platform/graphics/Point.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+class ViewController;
+class Window;
+class WindowBackendGtk;
+}
+
+class DesktopTest : public E2ETest {
+protected:
+    void SetUp() override;
+
+    // Launches the application (delegate, storyboard, menu bar) in this process with the GTK
+    // window, pointed at the site, and waits until the window is mapped and drawn. Once per
+    // process: CTest runs each case as a process of its own.
+    void launch();
+    ui::Window& window() const;
+    ui::WindowBackendGtk& backend() const;
+    // The controller the user sees (through presented, navigation and tab containers).
+    std::shared_ptr<ui::ViewController> visibleController() const;
+
+    // The first view of type T in the window, in tree order, for which `accept` holds.
+    template <class T>
+    std::shared_ptr<T> find(const std::function<bool(T&)>& accept = {}) const
+    {
+        std::shared_ptr<T> found;
+        walk([&](const std::shared_ptr<ui::View>& view) {
+            auto typed = std::dynamic_pointer_cast<T>(view);
+            if (typed && (!accept || accept(*typed)))
+                found = typed;
+            return bool(found);
+        });
+        return found;
+    }
+
+    // A point of `view` in window points: the centre of its bounds, or `at` in its bounds.
+    static cg::Point pointOf(const ui::View& view);
+    static cg::Point pointOf(const ui::View& view, cg::Point at);
+
+    // Real X input at window points. Each returns once xdotool has sent it; wait for the effect.
+    void click(cg::Point at);
+    // Wheel clicks over `at`: positive scrolls down (button 5), negative up (button 4).
+    void wheel(cg::Point at, int clicks);
+    // Button 1 pressed at `from`, moved in `steps` to `to`, released there.
+    void drag(cg::Point from, cg::Point to, int steps = 12);
+    // A key by its X name ("F", "Return") to the window, which gets the focus first.
+    void key(const std::string& keysym);
+
+    // Runs the main loop until `condition` holds; false after `seconds`.
+    static bool waitFor(const std::function<bool()>& condition, double seconds = kE2ETimeout);
+    // The window as the X server shows it (ImageMagick's import), as
+    // build/test-output/desktop/NAME.png; returns the path.
+    std::string screenshot(const std::string& name);
+
+private:
+    void walk(const std::function<bool(const std::shared_ptr<ui::View>&)>& visit) const;
+    std::string xPoint(cg::Point at) const;
+    void xdotool(const std::string& arguments);
+};
