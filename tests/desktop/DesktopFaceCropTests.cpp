@@ -63,13 +63,14 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
     })) << "no face sheet";
     click(pointOf(*select));
 
-    // The photo library on the desktop is GTK's file chooser: the path typed into its location
-    // entry, then Return.
-    std::string pick = "xdotool search --sync --onlyvisible --name 'Choose a Picture' windowactivate --sync "
-                       "key --delay 50 ctrl+l type --delay 20 '" + picture + "'";
+    // The photo library on the desktop is GTK's file chooser, in this process: wait for it with
+    // the main loop running, then type the path into its location entry and press Return.
+    const std::string dialog = "xdotool search --onlyvisible --name 'Choose a Picture'";
+    ASSERT_TRUE(waitFor([&] { return std::system((dialog + " >/dev/null 2>&1").c_str()) == 0; })) << "no file chooser";
+    std::string pick = "timeout 20 " + dialog + " windowfocus --sync key --delay 50 ctrl+l type --delay 20 '" + picture + "'";
     ASSERT_EQ(std::system(pick.c_str()), 0) << pick;
-    ns::RunLoop::main().runFor(0.3);
-    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    ns::RunLoop::main().runFor(0.5);
+    ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
 
     std::shared_ptr<UISelectImageDemoView> crop;
     ASSERT_TRUE(waitFor([&] {
