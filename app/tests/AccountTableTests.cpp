@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
+#include "platform/ui/tests/UiTestSupport.h"
 #include "server/account/PelkAccountDetailTableViewController.h"
 #include "server/account/PelkLoginViewController.h"
 #include "server/cache/PelkCache.h"
@@ -225,6 +226,23 @@ TEST_F(AccountTable, CleanEmptiesTheCacheAndShowsItsNewSize)
     EXPECT_FALSE(ns::FileManager::fileExists(folder + "/entry"));
     EXPECT_EQ(cell(1, 0)->detailTextLabel()->text(), cache.cacheSizeString());
     EXPECT_NE(cell(1, 0)->detailTextLabel()->text(), full) << "the row shows the emptied cache without leaving the screen";
+}
+
+TEST_F(AccountTable, TheArticlesHeaderLiesBelowTheBarAndCleanLeavesNoRowSelected)
+{
+    auto bar = m_nav->navigationBar();
+    ASSERT_TRUE(bar->isTranslucent()) << "the storyboard's main navigation bar";
+    const double barBottom = bar->convertRectTo(bar->bounds(), nullptr).maxY();
+    auto table = m_table->tableView();
+    cg::Rect header = table->convertRectTo(table->rectForHeaderInSection(0), nullptr);
+    EXPECT_GE(header.minY(), barBottom) << "the \"Articles\" header shows below the bar";
+    EXPECT_GE(cell(0, 0)->convertRectTo(cell(0, 0)->bounds(), nullptr).minY(), barBottom);
+    m_backend->saveSnapshot(uitest::snapshotPath("settings-table"));
+
+    tapRow(1, 0);
+    choose("Clean");
+    EXPECT_FALSE(table->indexPathForSelectedRow()) << "the cache row is not left highlighted";
+    EXPECT_FALSE(cell(1, 0)->isSelected());
 }
 
 TEST_F(AccountTable, LogInDetailsAndLogOut)

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Context.h"
 #include "platform/ui/BasicAnimation.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/MainThread.h"
 
 #include <cfloat>
@@ -25,16 +26,31 @@ cg::Color defaultColor(ActivityIndicatorViewStyle style)
 }
 }
 
+// The spokes have a layer of their own, and only that layer turns: the view's background (a
+// square, as a screen may give it) stays still.
+class ActivityIndicatorView::SpokesLayer : public Layer {
+public:
+    explicit SpokesLayer(ActivityIndicatorView* owner) : m_owner(owner) {}
+    void drawInContext(cg::Context& context) override
+    {
+        if (m_owner)
+            m_owner->drawSpokes(context, bounds());
+    }
+    ActivityIndicatorView* m_owner;
+};
+
 std::shared_ptr<ActivityIndicatorView> ActivityIndicatorView::make(ActivityIndicatorViewStyle style)
 {
     return detail::makeShared<ActivityIndicatorView>(style);
 }
 
 ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style)
-    : View(cg::Rect()), m_style(style), m_color(defaultColor(style))
+    : View(cg::Rect()), m_style(style), m_color(defaultColor(style)), m_spokes(std::make_shared<SpokesLayer>(this))
 {
+    layer()->addSublayer(m_spokes);
     cg::Size size = sizeThatFits({});
     setFrame(cg::Rect({0, 0}, size));
+    placeSpokes();
     setHidden(true);
     setUserInteractionEnabled(false);
 }
@@ -47,13 +63,32 @@ void ActivityIndicatorView::setStyle(ActivityIndicatorViewStyle style)
     cg::Size size = sizeThatFits({});
     setBounds(cg::Rect({0, 0}, size));
     setCenter(c);
+    placeSpokes();
     setNeedsDisplay();
+}
+
+ActivityIndicatorView::~ActivityIndicatorView()
+{
+    m_spokes->m_owner = nullptr;
+}
+
+void ActivityIndicatorView::layoutSubviews()
+{
+    placeSpokes();
+}
+
+void ActivityIndicatorView::placeSpokes()
+{
+    const cg::Rect b = bounds();
+    m_spokes->setBounds(cg::Rect({0, 0}, b.size));
+    m_spokes->setPosition({b.midX(), b.midY()});
+    m_spokes->setNeedsDisplay();
 }
 
 void ActivityIndicatorView::setColor(const cg::Color& color)
 {
     m_color = color;
-    setNeedsDisplay();
+    m_spokes->setNeedsDisplay();
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides)
@@ -73,7 +108,7 @@ void ActivityIndicatorView::startAnimating()
     auto spin = BasicAnimation::make("transform.rotation", 0, 2 * M_PI);
     spin->setDuration(1);
     spin->setRepeatCount(FLT_MAX);
-    layer()->addAnimation(spin, spinKey);
+    m_spokes->addAnimation(spin, spinKey);
 }
 
 void ActivityIndicatorView::stopAnimating()
@@ -81,7 +116,7 @@ void ActivityIndicatorView::stopAnimating()
     if (!m_animating)
         return;
     m_animating = false;
-    layer()->removeAnimationForKey(spinKey);
+    m_spokes->removeAnimationForKey(spinKey);
     if (m_hidesWhenStopped)
         setHidden(true);
 }
@@ -92,9 +127,13 @@ cg::Size ActivityIndicatorView::sizeThatFits(cg::Size) const
     return {side, side};
 }
 
-void ActivityIndicatorView::draw(cg::Context& context, const cg::Rect&)
+std::shared_ptr<Layer> ActivityIndicatorView::spokesLayer() const
 {
-    cg::Rect b = bounds();
+    return m_spokes;
+}
+
+void ActivityIndicatorView::drawSpokes(cg::Context& context, const cg::Rect& b)
+{
     double side = std::min(b.size.width, b.size.height);
     double outer = side / 2, inner = outer * 0.45;
     double width = isLarge(m_style) ? 3.5 : 2;

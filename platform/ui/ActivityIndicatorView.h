@@ -1,5 +1,6 @@
 #pragma once
-// A spinner: spokes of fading grey (or white) that turn while it animates. Its size comes from
+// A spinner: spokes of fading grey (or white) that turn while it animates; only the spokes
+// turn, the view and its background stay still. Its size comes from
 // its style (20 points, or 37 for the large ones); it is hidden while stopped unless told
 // otherwise. Main thread only.
 
@@ -24,17 +25,25 @@ public:
     void stopAnimating();
     bool isAnimating() const { return m_animating; }
 
+    ~ActivityIndicatorView() override;
     cg::Size sizeThatFits(cg::Size size) const override;
-    void draw(cg::Context& context, const cg::Rect& rect) override;
+    void layoutSubviews() override;
+    // The layer that draws the spokes and turns.
+    std::shared_ptr<Layer> spokesLayer() const;
 
 protected:
     explicit ActivityIndicatorView(ActivityIndicatorViewStyle style);
 
 private:
+    class SpokesLayer;
+    void placeSpokes();
+    void drawSpokes(cg::Context& context, const cg::Rect& bounds);
+
     ActivityIndicatorViewStyle m_style;
     cg::Color m_color;
     bool m_hidesWhenStopped = true;
     bool m_animating = false;
+    std::shared_ptr<SpokesLayer> m_spokes;
 };
 
 }

@@ -67,9 +67,7 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar()
 
 void NavigationController::loadView()
 {
-    cg::Rect frame = Screen::mainScreen().bounds();
-    if (auto window = Window::keyWindow())
-        frame = window->bounds();
+    cg::Rect frame = Screen::mainScreen().bounds(); // the key window's content
     auto container = std::make_shared<NavigationContainerView>(frame,
         std::static_pointer_cast<NavigationController>(sharedController()));
     container->setBackgroundColor(cg::Color::whiteColor());
@@ -97,6 +95,9 @@ void NavigationController::layoutContent()
     m_bar->setHidden(m_barHidden);
     m_bar->setFrame(cg::Rect(area.minX(), area.minY(), area.width(), NavigationBar::height));
     view()->bringSubviewToFront(m_bar.get());
+    // Content under a translucent bar learns of it through the safe area; content below an
+    // opaque bar does not overlap it and is left as it is.
+    view()->setOwnSafeAreaInsets(cg::EdgeInsets(m_barHidden ? 0 : NavigationBar::height, 0, 0, 0));
     cg::Rect content = contentFrame();
     for (auto& child : childViewControllers())
         if (child->isViewLoaded() && child->view()->superview() == view())

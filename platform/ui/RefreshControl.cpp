@@ -35,8 +35,8 @@ void RefreshControl::endRefreshing()
     m_refreshing = false;
     if (auto table = std::dynamic_pointer_cast<TableView>(superview())) {
         table->setContentInset({0, 0, 0, 0});
-        if (table->contentOffset().y < 0)
-            table->setContentOffset({table->contentOffset().x, 0});
+        if (double top = table->minimumContentOffset().y; table->contentOffset().y < top)
+            table->setContentOffset({table->contentOffset().x, top});
     }
     setNeedsDisplay();
 }

@@ -59,17 +59,45 @@ void ScrollView::setContentInset(const cg::EdgeInsets& inset)
     setNeedsDisplay();
 }
 
+cg::EdgeInsets ScrollView::adjustedContentInset() const
+{
+    return {m_contentInset.top + m_safeAreaAdjustment.top, m_contentInset.left + m_safeAreaAdjustment.left,
+        m_contentInset.bottom + m_safeAreaAdjustment.bottom, m_contentInset.right + m_safeAreaAdjustment.right};
+}
+
+void ScrollView::safeAreaInsetsMayHaveChanged()
+{
+    const cg::EdgeInsets now = safeAreaInsets();
+    if (now == m_safeAreaAdjustment)
+        return;
+    const cg::Point offset = contentOffset(), oldMin = minimumContentOffset();
+    m_safeAreaAdjustment = now;
+    // Resting at the top or the left edge, the view stays there: the first row then starts
+    // below the bar instead of under it. Elsewhere the user's place is kept.
+    const cg::Point min = minimumContentOffset();
+    cg::Point target = offset;
+    if (offset.y == oldMin.y)
+        target.y = min.y;
+    if (offset.x == oldMin.x)
+        target.x = min.x;
+    setContentOffset(target);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
 cg::Point ScrollView::minimumContentOffset() const
 {
-    return {-m_contentInset.left, -m_contentInset.top};
+    const cg::EdgeInsets inset = adjustedContentInset();
+    return {-inset.left, -inset.top};
 }
 
 cg::Point ScrollView::maximumContentOffset() const
 {
     cg::Size size = bounds().size;
     cg::Point min = minimumContentOffset();
-    return {std::max(min.x, m_contentSize.width + m_contentInset.right - size.width),
-        std::max(min.y, m_contentSize.height + m_contentInset.bottom - size.height)};
+    const cg::EdgeInsets inset = adjustedContentInset();
+    return {std::max(min.x, m_contentSize.width + inset.right - size.width),
+        std::max(min.y, m_contentSize.height + inset.bottom - size.height)};
 }
 
 cg::Point ScrollView::clamped(cg::Point offset) const
@@ -245,26 +273,29 @@ void ScrollView::draw(cg::Context& context, const cg::Rect&)
 {
     if (Animator::shared().now() > m_indicatorsUntil)
         return;
-    cg::Rect b = bounds();
+    // The indicators run along the part that no bar covers.
+    const cg::Rect b = bounds().insetBy(m_safeAreaAdjustment);
+    const cg::Point offset = contentOffset();
     context.setFillColor(cg::Color(0, 0, 0, 0.35));
-    double height = m_contentSize.height + m_contentInset.top + m_contentInset.bottom;
+    const cg::EdgeInsets inset = m_contentInset;
+    double height = m_contentSize.height + inset.top + inset.bottom;
     if (m_showsVertical && height > b.size.height) {
         double length = std::max(20.0, b.size.height * b.size.height / height);
         double travel = b.size.height - length;
         cg::Point min = minimumContentOffset(), max = maximumContentOffset();
-        double f = max.y > min.y ? (b.origin.y - min.y) / (max.y - min.y) : 0;
+        double f = max.y > min.y ? (offset.y - min.y) / (max.y - min.y) : 0;
         cg::Rect bar(b.maxX() - indicatorThickness - indicatorMargin, b.origin.y + travel * std::clamp(f, 0.0, 1.0),
             indicatorThickness, length);
         context.beginPath();
         context.addPath(cg::BezierPath::bezierPathWithRoundedRect(bar, indicatorThickness / 2));
         context.fillPath();
     }
-    double width = m_contentSize.width + m_contentInset.left + m_contentInset.right;
+    double width = m_contentSize.width + inset.left + inset.right;
     if (m_showsHorizontal && width > b.size.width) {
         double length = std::max(20.0, b.size.width * b.size.width / width);
         double travel = b.size.width - length;
         cg::Point min = minimumContentOffset(), max = maximumContentOffset();
-        double f = max.x > min.x ? (b.origin.x - min.x) / (max.x - min.x) : 0;
+        double f = max.x > min.x ? (offset.x - min.x) / (max.x - min.x) : 0;
         cg::Rect bar(b.origin.x + travel * std::clamp(f, 0.0, 1.0), b.maxY() - indicatorThickness - indicatorMargin,
             length, indicatorThickness);
         context.beginPath();

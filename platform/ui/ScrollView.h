@@ -1,6 +1,9 @@
 #pragma once
 // A window onto content larger than itself: the content offset is the bounds' origin, kept
-// between the content's edges widened by the content inset. The user moves it by dragging
+// between the content's edges widened by the adjusted content inset: the content inset plus
+// the part of the scroll view that bars cover (its safe area), so content under a translucent
+// bar can always be scrolled into view. A scroll view resting at an edge stays there when the
+// adjustment changes, so the first row starts below the bar. The user moves it by dragging
 // (which cancels the touches of the view under the press once the drag begins), with the
 // scroll wheel, or zooms it with Control and the wheel when the delegate names a view to zoom
 // (the zoom scale is kept between its limits). Thin indicators show briefly after a scroll.
@@ -31,6 +34,8 @@ public:
     void setContentOffset(cg::Point offset, bool animated);
     const cg::EdgeInsets& contentInset() const { return m_contentInset; }
     void setContentInset(const cg::EdgeInsets& inset);
+    // The content inset with the bars' cover added.
+    cg::EdgeInsets adjustedContentInset() const;
     // The offsets the user can reach.
     cg::Point minimumContentOffset() const;
     cg::Point maximumContentOffset() const;
@@ -59,8 +64,10 @@ public:
     // Control with the wheel: zooms about `point` (bounds coordinates) by `factor`.
     bool zoomByWheel(cg::Point point, double factor) override;
     void draw(cg::Context& context, const cg::Rect& rect) override;
+    void safeAreaInsetsMayHaveChanged() override;
 
 protected:
+    bool passesSafeAreaToSubviews() const override { return false; }
     explicit ScrollView(const cg::Rect& frame);
     // Every factory of a scroll view (or a subclass) calls this once the view is made.
     void installPanRecognizer();
@@ -81,6 +88,7 @@ private:
 
     cg::Size m_contentSize;
     cg::EdgeInsets m_contentInset;
+    cg::EdgeInsets m_safeAreaAdjustment;
     bool m_scrollEnabled = true;
     bool m_showsVertical = true;
     bool m_showsHorizontal = true;

@@ -18,6 +18,12 @@ TabBar::TabBar(std::weak_ptr<TabBarController> owner)
     setBackgroundColor(cg::Color(0.97, 0.97, 0.97, 1));
 }
 
+void TabBar::hiddenDidChange()
+{
+    if (auto owner = m_owner.lock())
+        owner->tabBarVisibilityChanged();
+}
+
 void TabBar::draw(cg::Context& context, const cg::Rect&)
 {
     auto owner = m_owner.lock();

@@ -19,6 +19,7 @@ public:
 
 protected:
     explicit TabBar(std::weak_ptr<TabBarController> owner);
+    void hiddenDidChange() override;
 
 private:
     std::weak_ptr<TabBarController> m_owner;

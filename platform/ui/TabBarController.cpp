@@ -90,9 +90,7 @@ void TabBarController::setSelectedIndex(size_t index)
 
 void TabBarController::loadView()
 {
-    cg::Rect frame = Screen::mainScreen().bounds();
-    if (auto window = Window::keyWindow())
-        frame = window->bounds();
+    cg::Rect frame = Screen::mainScreen().bounds(); // the key window's content
     setView(std::make_shared<TabContainerView>(frame, std::static_pointer_cast<TabBarController>(sharedController())));
     view()->addSubview(tabBar());
     layoutContent();
@@ -110,8 +108,16 @@ void TabBarController::layoutContent()
         child->setFrame(area);
     }
     m_tabBar->setFrame(cg::Rect(area.minX(), area.maxY() - TabBar::height, area.width(), TabBar::height));
+    tabBarVisibilityChanged();
     view()->bringSubviewToFront(m_tabBar.get());
     m_tabBar->setNeedsDisplay();
+}
+
+void TabBarController::tabBarVisibilityChanged()
+{
+    // The children's content lies under the bar; their scroll views leave room for it.
+    if (isViewLoaded() && m_tabBar)
+        view()->setOwnSafeAreaInsets(cg::EdgeInsets(0, 0, m_tabBar->isHidden() ? 0 : TabBar::height, 0));
 }
 
 std::vector<std::shared_ptr<ViewController>> TabBarController::visibleChildren() const

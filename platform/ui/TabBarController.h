@@ -1,7 +1,8 @@
 #pragma once
 // Children shown one at a time, chosen with the tab bar at the bottom. The selected child's
 // view fills the whole view (the bar lies over its bottom), so a screen can place things just
-// above `tabBar()->frame().minY()`. The bar can be hidden. Main thread only.
+// above `tabBar()->frame().minY()`, and their scroll views leave room for the bar through
+// the safe area. The bar can be hidden. Main thread only.
 
 #include "platform/ui/ViewController.h"
 
@@ -23,6 +24,8 @@ public:
     std::shared_ptr<TabBar> tabBar();
     void loadView() override;
     void layoutContent();
+    // The bar was hidden or shown: the children's safe area follows.
+    void tabBarVisibilityChanged();
 
 protected:
     std::vector<std::shared_ptr<ViewController>> visibleChildren() const override;

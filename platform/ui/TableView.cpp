@@ -69,7 +69,7 @@ std::shared_ptr<TableView> TableView::make(const cg::Rect& frame, TableViewStyle
         auto self = weak.lock();
         if (!self || !self->m_refreshControl || self->m_refreshControl->isRefreshing())
             return;
-        if (recognizer.state() != GestureRecognizer::State::Changed || self->contentOffset().y > 0)
+        if (recognizer.state() != GestureRecognizer::State::Changed || self->contentOffset().y > self->minimumContentOffset().y)
             return;
         auto& pan = static_cast<PanGestureRecognizer&>(recognizer);
         if (pan.translationInView(self.get()).y >= RefreshControl::height * 1.2 + self->m_pullStartOffset) {
@@ -440,6 +440,8 @@ TableView::~TableView() = default;
 
 void TableView::reloadData()
 {
+    // Rows come back unselected, as they do on the platform.
+    m_selected.reset();
     m_swipe->close();
     dropVisibleCells();
     m_geometryValid = false;
@@ -452,6 +454,8 @@ void TableView::reloadData()
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation)
 {
     for (auto& path : paths) {
+        if (m_selected && *m_selected == path)
+            m_selected.reset();
         auto it = m_visible.find(path);
         if (it != m_visible.end()) {
             enqueue(it->second);
@@ -540,17 +544,19 @@ void TableView::deselectRowAtIndexPath(const IndexPath& path, bool animated)
 double TableView::targetOffset(const IndexPath& path, TableViewScrollPosition position)
 {
     cg::Rect row = rectForRowAtIndexPath(path);
-    double h = bounds().height();
+    // Aim at the part between the insets (below a translucent bar, say).
+    const cg::EdgeInsets inset = adjustedContentInset();
+    double top = inset.top, h = std::max(0.0, bounds().height() - inset.top - inset.bottom);
     double y = contentOffset().y;
     switch (position) {
-    case TableViewScrollPosition::Top: y = row.minY(); break;
-    case TableViewScrollPosition::Middle: y = row.midY() - h / 2; break;
-    case TableViewScrollPosition::Bottom: y = row.maxY() - h; break;
+    case TableViewScrollPosition::Top: y = row.minY() - top; break;
+    case TableViewScrollPosition::Middle: y = row.midY() - h / 2 - top; break;
+    case TableViewScrollPosition::Bottom: y = row.maxY() - h - top; break;
     case TableViewScrollPosition::None:
-        if (row.minY() < y)
-            y = row.minY();
-        else if (row.maxY() > y + h)
-            y = row.maxY() - h;
+        if (row.minY() < y + top)
+            y = row.minY() - top;
+        else if (row.maxY() > y + top + h)
+            y = row.maxY() - h - top;
         break;
     }
     return std::clamp(y, minimumContentOffset().y, std::max(minimumContentOffset().y, maximumContentOffset().y));

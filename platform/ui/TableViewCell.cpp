@@ -169,6 +169,10 @@ void TableViewCell::draw(cg::Context& context, const cg::Rect&)
         context.setStrokeColor(tintColor());
         context.setLineWidth(1.5);
         context.strokeEllipseInRect(cg::Rect(cx - 9, cy - 9, 18, 18));
+        // The "i" in the ring: a dot over a stem.
+        context.setFillColor(tintColor());
+        context.fillEllipseInRect(cg::Rect(cx - 1.25, cy - 5.5, 2.5, 2.5));
+        context.fillRect(cg::Rect(cx - 1, cy - 1.5, 2, 6.5));
         break;
     default:
         break;

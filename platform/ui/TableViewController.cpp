@@ -24,15 +24,23 @@ std::shared_ptr<TableView> TableViewController::tableView()
 
 void TableViewController::loadView()
 {
-    cg::Rect frame = Screen::mainScreen().bounds();
-    if (auto window = Window::keyWindow())
-        frame = window->bounds();
+    cg::Rect frame = Screen::mainScreen().bounds(); // the key window's content
     auto table = TableView::make(frame, m_style);
     table->setAutoresizingMask(AutoresizingMask::FlexibleWidth | AutoresizingMask::FlexibleHeight);
     setView(table);
     auto self = std::static_pointer_cast<TableViewController>(sharedController());
     table->setDelegate(std::weak_ptr<TableViewDelegate>(self));
     table->setDataSource(std::weak_ptr<TableViewDataSource>(self));
+}
+
+void TableViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (!m_clearsSelectionOnViewWillAppear || !isViewLoaded())
+        return;
+    auto table = tableView();
+    if (auto selected = table->indexPathForSelectedRow())
+        table->deselectRowAtIndexPath(*selected, animated);
 }
 
 std::shared_ptr<RefreshControl> TableViewController::refreshControl()

@@ -1,6 +1,8 @@
 #pragma once
 // A screen whose view is a table that it feeds and answers itself (data source and delegate);
-// subclasses override the table calls they need. Without overrides the table is empty.
+// subclasses override the table calls they need. Without overrides the table is empty. When
+// its view appears again (back from a pushed or presented screen) the selected row is
+// deselected, unless `clearsSelectionOnViewWillAppear` is turned off.
 // Main thread only.
 
 #include "platform/ui/TableView.h"
@@ -19,12 +21,18 @@ public:
     std::shared_ptr<RefreshControl> refreshControl();
     void setRefreshControl(std::shared_ptr<RefreshControl> control);
 
+    bool clearsSelectionOnViewWillAppear() const { return m_clearsSelectionOnViewWillAppear; }
+    void setClearsSelectionOnViewWillAppear(bool clears) { m_clearsSelectionOnViewWillAppear = clears; }
+
     void loadView() override;
+    // Subclasses that override it call it.
+    void viewWillAppear(bool animated) override;
     long numberOfRowsInSection(TableView& tableView, long section) override { return 0; }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
 
 private:
     TableViewStyle m_style;
+    bool m_clearsSelectionOnViewWillAppear = true;
 };
 
 }

@@ -247,11 +247,13 @@ void TextView::scrollToCaret()
         return;
     cg::Rect caret = caretRect();
     cg::Point offset = contentOffset();
-    double height = bounds().size.height;
-    if (caret.maxY() > offset.y + height)
-        offset.y = caret.maxY() - height + m_containerInset.bottom;
-    if (caret.origin.y < offset.y)
-        offset.y = caret.origin.y - m_containerInset.top;
+    // The caret is kept in the part that no bar covers.
+    const cg::EdgeInsets covered = safeAreaInsets();
+    double height = std::max(0.0, bounds().size.height - covered.top - covered.bottom);
+    if (caret.maxY() > offset.y + covered.top + height)
+        offset.y = caret.maxY() - height - covered.top + m_containerInset.bottom;
+    if (caret.origin.y < offset.y + covered.top)
+        offset.y = caret.origin.y - covered.top - m_containerInset.top;
     cg::Point min = minimumContentOffset(), max = maximumContentOffset();
     offset.y = std::clamp(offset.y, min.y, max.y);
     setContentOffset(offset);

@@ -49,8 +49,11 @@ cg::Rect View::frame() const
 void View::setFrame(const cg::Rect& frame)
 {
     cg::Size oldSize = m_layer->bounds().size;
+    cg::Rect oldFrame = m_layer->frame();
     m_layer->setFrame(frame);
     sizeChanged(oldSize);
+    if (m_layer->frame() != oldFrame)
+        safeAreaInsetsMayHaveChanged();
 }
 
 cg::Rect View::bounds() const
@@ -63,6 +66,8 @@ void View::setBounds(const cg::Rect& bounds)
     cg::Size oldSize = m_layer->bounds().size;
     m_layer->setBounds(bounds);
     sizeChanged(oldSize);
+    if (m_layer->bounds().size != oldSize)
+        safeAreaInsetsMayHaveChanged();
 }
 
 cg::Point View::center() const
@@ -72,7 +77,45 @@ cg::Point View::center() const
 
 void View::setCenter(cg::Point center)
 {
+    if (m_layer->position() == center)
+        return;
     m_layer->setPosition(center);
+    safeAreaInsetsMayHaveChanged();
+}
+
+cg::EdgeInsets View::safeAreaInsets() const
+{
+    cg::EdgeInsets insets = m_ownSafeAreaInsets;
+    auto parent = superview();
+    if (!parent || !parent->passesSafeAreaToSubviews())
+        return insets;
+    const cg::EdgeInsets outer = parent->safeAreaInsets();
+    if (outer == cg::EdgeInsets())
+        return insets;
+    // What of this view lies outside the superview's safe rectangle, edge by edge.
+    const cg::Rect b = parent->bounds(), f = frame();
+    auto covered = [](double amount, double size) { return std::clamp(amount, 0.0, std::max(0.0, size)); };
+    insets.top = std::max(insets.top, covered(b.minY() + outer.top - f.minY(), f.height()));
+    insets.left = std::max(insets.left, covered(b.minX() + outer.left - f.minX(), f.width()));
+    insets.bottom = std::max(insets.bottom, covered(f.maxY() - (b.maxY() - outer.bottom), f.height()));
+    insets.right = std::max(insets.right, covered(f.maxX() - (b.maxX() - outer.right), f.width()));
+    return insets;
+}
+
+void View::setOwnSafeAreaInsets(const cg::EdgeInsets& insets)
+{
+    if (m_ownSafeAreaInsets == insets)
+        return;
+    m_ownSafeAreaInsets = insets;
+    safeAreaInsetsMayHaveChanged();
+}
+
+void View::safeAreaInsetsMayHaveChanged()
+{
+    if (!passesSafeAreaToSubviews())
+        return;
+    for (auto& subview : std::vector(m_subviews))
+        subview->safeAreaInsetsMayHaveChanged();
 }
 
 cg::AffineTransform View::transform() const
@@ -182,7 +225,10 @@ bool View::isHidden() const
 
 void View::setHidden(bool hidden)
 {
+    if (m_layer->isHidden() == hidden)
+        return;
     m_layer->setHidden(hidden);
+    hiddenDidChange();
 }
 
 std::optional<cg::Color> View::backgroundColor() const
@@ -288,6 +334,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index)
         m_layer->addSublayer(keep->m_layer);
     keep->didMoveToSuperview();
     didAddSubview(keep.get());
+    keep->safeAreaInsetsMayHaveChanged();
     setNeedsLayout();
 }
 
@@ -329,6 +376,7 @@ void View::removeFromSuperview()
     detachFromSuperview();
     moveToWindow(nullptr);
     didMoveToSuperview();
+    safeAreaInsetsMayHaveChanged();
     super->setNeedsLayout();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/EdgeInsets.h"
 #include "platform/graphics/Rect.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Responder.h"
@@ -143,6 +144,18 @@ public:
     virtual cg::Size sizeThatFits(cg::Size size) const;
     void sizeToFit();
 
+    // The safe area: how far in from each edge the bars of the containers around this view
+    // (a navigation bar, a tab bar) cover it. A view inherits the part of its superview's
+    // safe area that overlaps it, and adds its own (a container's bars); the content of a
+    // scroll view inherits none, because the scroll view adjusts its content inset instead.
+    cg::EdgeInsets safeAreaInsets() const;
+    // The edges this view's own bars cover (containers set them as their bars come and go).
+    const cg::EdgeInsets& ownSafeAreaInsets() const { return m_ownSafeAreaInsets; }
+    void setOwnSafeAreaInsets(const cg::EdgeInsets& insets);
+    // Told when the safe area of this view or an ancestor may have changed; by default it
+    // passes the word on to the subviews.
+    virtual void safeAreaInsetsMayHaveChanged();
+
     // The height constraints held by this view (automatic row heights read them).
     void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
     void removeConstraint(const LayoutConstraint* constraint);
@@ -187,6 +200,10 @@ public:
 
 protected:
     explicit View(const cg::Rect& frame);
+    // Whether subviews inherit this view's safe area (a scroll view's content does not).
+    virtual bool passesSafeAreaToSubviews() const { return true; }
+    // Told when the view was hidden or shown.
+    virtual void hiddenDidChange() {}
     std::shared_ptr<View> sharedView() { return std::static_pointer_cast<View>(shared_from_this()); }
 
 private:
@@ -205,6 +222,7 @@ private:
     std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
     std::optional<cg::Color> m_tintColor;
+    cg::EdgeInsets m_ownSafeAreaInsets;
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     AutoresizingMask m_autoresizingMask = AutoresizingMask::None;
     long m_tag = 0;

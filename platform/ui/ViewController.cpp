@@ -102,9 +102,7 @@ void ViewController::setView(std::shared_ptr<View> view)
 
 void ViewController::loadView()
 {
-    cg::Rect frame = Screen::mainScreen().bounds();
-    if (auto window = Window::keyWindow())
-        frame = window->bounds();
+    cg::Rect frame = Screen::mainScreen().bounds(); // the key window's content
     setView(View::make(frame));
 }
 

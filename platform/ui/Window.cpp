@@ -8,6 +8,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WindowBackend.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ Window::Window(const cg::Rect& frame)
 
 Window::~Window()
 {
+    Screen::mainScreen().windowWillClose(this);
     auto& list = allWindows();
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& w) { return w.expired(); }), list.end());
 }
@@ -74,8 +76,15 @@ void Window::makeKeyWindow()
 {
     UI_ASSERT_MAIN_THREAD();
     theKeyWindow() = std::static_pointer_cast<Window>(shared_from_this());
+    updateMainScreen();
     if (m_backend)
         m_backend->windowDidBecomeKey(*this);
+}
+
+void Window::updateMainScreen()
+{
+    if (isKeyWindow())
+        Screen::mainScreen().follow(this, bounds().size, m_backend ? m_backend->scale() : 1);
 }
 
 void Window::makeKeyAndVisible()
@@ -107,18 +116,27 @@ void Window::setRootView(const std::shared_ptr<View>& view)
 
 void Window::setFrame(const cg::Rect& frame)
 {
-    cg::Size old = bounds().size;
-    View::setFrame(frame);
-    if (m_backend && bounds().size != old)
-        m_backend->windowDidResize(*this);
+    resize(frame.size, [&] { View::setFrame(frame); });
 }
 
 void Window::setBounds(const cg::Rect& bounds)
 {
-    cg::Size old = this->bounds().size;
-    View::setBounds(bounds);
-    if (m_backend && this->bounds().size != old)
-        m_backend->windowDidResize(*this);
+    resize(bounds.size, [&] { View::setBounds(bounds); });
+}
+
+void Window::resize(cg::Size size, const std::function<void()>& apply)
+{
+    cg::Size old = bounds().size;
+    // The screen follows first, so whatever lays itself out by the screen while the tree is
+    // resized sees the new size.
+    if (size != old && isKeyWindow())
+        Screen::mainScreen().follow(this, size, m_backend ? m_backend->scale() : 1);
+    apply();
+    if (bounds().size != old) {
+        updateMainScreen();
+        if (m_backend)
+            m_backend->windowDidResize(*this);
+    }
 }
 
 std::shared_ptr<Responder> Window::nextResponder() const
@@ -157,6 +175,7 @@ void Window::viewWillLeave(View* view)
 void Window::setBackend(std::shared_ptr<WindowBackend> backend)
 {
     m_backend = std::move(backend);
+    updateMainScreen();
     setNeedsDisplayOfWindow();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     void makeKeyWindow();
     void makeKeyAndVisible();
     bool isKeyWindow() const;
+    // The key window is the main screen: it hands the screen its size and its backend's scale
+    // when it becomes key and when it changes size; a backend whose scale changed calls it too.
+    void updateMainScreen();
 
     // A view that fills the window and follows its size (a controller's view, later).
     std::shared_ptr<View> rootView() const { return m_rootView; }
@@ -84,6 +88,7 @@ protected:
     explicit Window(const cg::Rect& frame);
 
 private:
+    void resize(cg::Size size, const std::function<void()>& apply);
     double timestamp() const;
     void deliverTouches(Touch::Phase phase);
     void endGesture();

@@ -16,6 +16,8 @@ public:
     virtual void windowDidResize(Window& window) {}
     // The window became visible and key.
     virtual void windowDidBecomeKey(Window& window) {}
+    // Device pixels per point of what it shows.
+    virtual double scale() const { return 1; }
 };
 
 }

@@ -168,6 +168,13 @@ void PelkLoginViewController::viewDidLoad()
     view()->addSubview(m_signupTextView);
 }
 
+void PelkLoginViewController::viewWillAppear(bool animated)
+{
+    ui::ViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController())
+        navigation->navigationBar()->setTranslucent(false);
+}
+
 void PelkLoginViewController::viewDidAppear(bool animated)
 {
     ui::ViewController::viewDidAppear(animated);

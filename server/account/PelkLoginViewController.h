@@ -65,6 +65,9 @@ public:
     void setLoginHandler(PelkLoginHandler handler) { m_loginHandler = std::move(handler); }
 
     void viewDidLoad() override;
+    // The screen's view is built once and kept, but each presentation brings a new navigation
+    // controller: its bar is made not translucent every time, as for the first.
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 

@@ -62,6 +62,7 @@ void UISelectImageDemoView::build()
     addSubview(m_maskView);
 
     m_tipsLabel = ui::Label::make(cg::Rect(0, 40, size.width, 30));
+    m_tipsLabel->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth);
     m_tipsLabel->setBackgroundColor(cg::Color::clearColor());
     m_tipsLabel->setTextAlignment(cg::TextAlignment::center);
     m_tipsLabel->setTextColor(cg::Color::whiteColor());
@@ -87,12 +88,19 @@ void UISelectImageDemoView::build()
 
 void UISelectImageDemoView::setFrame(const cg::Rect& frame)
 {
+    const bool resized = frame.size != this->frame().size;
     ui::View::setFrame(frame);
     const cg::Rect inside(0, 0, frame.width(), frame.height());
     if (m_scrollView)
         m_scrollView->setFrame(inside);
     if (m_maskView)
         m_maskView->setFrame(inside);
+    // The hole and the buttons go by the screen, which is the window: when the window is
+    // resized under a shown crop, the crop is laid out afresh for it.
+    if (resized && m_sourceImage && superview()) {
+        m_maskView->setTarget_aspect_ratio(m_targetAspectRatio);
+        setSource_image(m_sourceImage);
+    }
 }
 
 void UISelectImageDemoView::setTarget_aspect_ratio(double ratio)
@@ -214,9 +222,14 @@ void UISelectImageDemoView::done_button_action()
     const cg::Rect crop(offset.x / z + hole.minX() / z, offset.y / z + hole.minY() / z, hole.width() / z,
         hole.height() / z);
     std::shared_ptr<cg::Image> cropped;
-    if (m_sourceImage)
-        if (auto part = cg::Bitmap::createWithImageInRect(m_sourceImage->CGImage(), crop))
+    if (m_sourceImage) {
+        // The rectangle is in the picture's points; its bitmap has `scale` pixels to a point
+        // (a picture named "@2x" or "@3x").
+        const double s = m_sourceImage->scale();
+        const cg::Rect pixels(crop.minX() * s, crop.minY() * s, crop.width() * s, crop.height() * s);
+        if (auto part = cg::Bitmap::createWithImageInRect(m_sourceImage->CGImage(), pixels))
             cropped = cg::Image::imageWithCGImage(part);
+    }
     if (auto d = delegate())
         d->selectedImage(cropped);
 }

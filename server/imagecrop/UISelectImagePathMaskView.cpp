@@ -5,6 +5,7 @@
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 std::shared_ptr<UISelectImagePathMaskView> UISelectImagePathMaskView::make(const cg::Rect& frame)
 {
@@ -29,12 +30,19 @@ void UISelectImagePathMaskView::setTarget_aspect_ratio(double ratio)
 cg::Rect UISelectImagePathMaskView::maskRectFor(double ratio)
 {
     const cg::Size screen = ui::Screen::mainScreen().bounds().size;
+    // No ratio (0, the selector's default) or a meaningless one is a square.
+    if (!(ratio > 0) || !std::isfinite(ratio))
+        ratio = 1;
     double w = screen.width - 60;
     double h = w / ratio;
     double x = 30;
     while (h > screen.height - 140) {
-        w *= 0.9;
-        h *= 0.9;
+        const double shrunkW = w * 0.9, shrunkH = h * 0.9;
+        // A screen too low for any hole: it stops at the last size it reached.
+        if (shrunkW == w && shrunkH == h)
+            break;
+        w = shrunkW;
+        h = shrunkH;
         x = (screen.width - w) / 2;
     }
     return cg::Rect(x, 90, w, h);

@@ -84,6 +84,8 @@ void UISelectImageView::openImageSelectorView(const std::shared_ptr<cg::Image>& 
     if (!m_demoView) {
         m_demoView = UISelectImageDemoView::make(cg::Rect(0, 0, size.width, size.height));
         m_demoView->setDelegate(std::static_pointer_cast<UISelectImageView>(sharedView()));
+        // It follows the selector, which follows its owner's screen when the window resizes.
+        m_demoView->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth | ui::AutoresizingMask::FlexibleHeight);
     }
     m_demoView->setRounded_mask(m_roundedMask);
     m_demoView->setFrame(cg::Rect(0, 0, size.width, size.height));

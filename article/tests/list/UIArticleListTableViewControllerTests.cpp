@@ -86,6 +86,31 @@ TEST_F(ArticleList, LoadsOnFirstAppearanceAndAgainOnlyAfterThreeMinutes)
     }
 }
 
+TEST_F(ArticleList, TheFirstRowLiesBelowTheBarAndTheListComesBackUnselected)
+{
+    signIn();
+    m_site.answer(articles, {200, envelope(page(1, 12))});
+    m_site.answer(mine, {200, envelope(page(1, 12))});
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "My articles" : "Articles");
+        auto list = show(own, own ? mine : articles);
+        auto bar = m_navigation->navigationBar();
+        ASSERT_TRUE(bar->isTranslucent());
+        const double barBottom = bar->convertRectTo(bar->bounds(), nullptr).maxY();
+        auto table = list->tableView();
+        auto first = table->cellForRowAtIndexPath({0, 0});
+        ASSERT_TRUE(first);
+        EXPECT_GE(first->convertRectTo(first->bounds(), nullptr).minY(), barBottom) << "not under the bar";
+        m_window.backend->saveSnapshot(uitest::snapshotPath(own ? "article-list-mine" : "article-list"));
+
+        table->selectRowAtIndexPath(ui::IndexPath{1, 0}, false, ui::TableViewScrollPosition::None);
+        m_navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+        m_navigation->popViewControllerAnimated(false);
+        settle();
+        EXPECT_FALSE(table->indexPathForSelectedRow()) << "back from an article, no row stays highlighted";
+    }
+}
+
 TEST_F(ArticleList, DesktopHasNoPullButTheFKeyReloads)
 {
     // Keys nobody in the window took go to the visible controller through the application.

@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -67,6 +68,24 @@ TEST_F(Composer, ReplyIsEnabledExactlyWhileThereIsText)
     EXPECT_EQ(composer->replyTextView()->text(), "");
     EXPECT_FALSE(replyButton()->isEnabled());
     window.backend->saveSnapshot(uitest::snapshotPath("comment-composer"));
+}
+
+TEST_F(Composer, TheTypedLinesShowBelowTheBar)
+{
+    auto bar = navigation->navigationBar();
+    ASSERT_TRUE(bar->isTranslucent());
+    const double barBottom = bar->convertRectTo(bar->bounds(), nullptr).maxY();
+    auto text = composer->replyTextView();
+    window.backend->typeText("first line");
+    EXPECT_GE(text->convertRectTo(text->caretRect(), nullptr).minY(), barBottom) << "the first line is not under the bar";
+    for (int line = 2; line <= 40; ++line)
+        window.backend->typeText("\nline " + std::to_string(line));
+    cg::Rect caret = text->convertRectTo(text->caretRect(), nullptr);
+    EXPECT_LE(caret.maxY(), window.window->bounds().maxY()) << "the last line scrolled into view";
+    text->setContentOffset(text->minimumContentOffset());
+    window.backend->flush();
+    EXPECT_EQ(text->convertPointTo({0, 0}, nullptr).y, barBottom) << "scrolled back up, the text starts at the bar's edge";
+    window.backend->saveSnapshot(uitest::snapshotPath("comment-composer-lines"));
 }
 
 TEST_F(Composer, CancelClosesAndSendsNothing)

@@ -80,6 +80,11 @@ struct WindowBackendGtk::Signals {
             backend->m_resizing = false;
         }
     }
+    static void scaleChanged(GObject*, GParamSpec*, gpointer self)
+    {
+        if (auto w = window(self))
+            w->updateMainScreen();
+    }
     static void pressed(GtkGestureClick* gesture, int, double x, double y, gpointer self)
     {
         gtk_widget_grab_focus(static_cast<WindowBackendGtk*>(self)->m_area);
@@ -212,6 +217,7 @@ void WindowBackendGtk::build(const std::string& title)
     gtk_box_append(GTK_BOX(m_box), m_area);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_area), Signals::draw, this, nullptr);
     g_signal_connect(m_area, "resize", G_CALLBACK(Signals::resize), this);
+    g_signal_connect(m_area, "notify::scale-factor", G_CALLBACK(Signals::scaleChanged), this);
 
     auto click = gtk_gesture_click_new();
     g_signal_connect(click, "pressed", G_CALLBACK(Signals::pressed), this);
@@ -262,6 +268,11 @@ void WindowBackendGtk::windowDidResize(Window& window)
     window.setNeedsDisplayOfWindow();
     if (!m_resizing)
         gtk_window_set_default_size(GTK_WINDOW(m_gtkWindow), int(window.bounds().size.width), int(window.bounds().size.height));
+}
+
+double WindowBackendGtk::scale() const
+{
+    return m_area ? gtk_widget_get_scale_factor(m_area) : 1;
 }
 
 void WindowBackendGtk::windowDidBecomeKey(Window&)

@@ -2,7 +2,8 @@
 // A real desktop window on GTK 4 for a ui::Window: a drawing area that the view tree is drawn
 // into, pointer, scroll, key and input-method text events fed back through the window's send
 // calls, resizing (autoresizing follows), the application's menu bar (File menu and its
-// shortcuts, Ctrl standing for Command), a native file chooser and the clipboard. Minimising,
+// shortcuts, Ctrl standing for Command), a native file chooser and the clipboard. The drawing
+// area is the window's content and so the main screen (ui::Screen follows the window). Minimising,
 // hiding or closing the window is told to the application. Main thread (GTK's, which is the
 // main run loop's context). Needs a display: gtk_init_check failing gives none from attach.
 
@@ -32,6 +33,7 @@ public:
     void display(Window& window) override;
     void windowDidResize(Window& window) override;
     void windowDidBecomeKey(Window& window) override;
+    double scale() const override;
 
     // The menu bar from the builder's menus; shortcuts are window-wide.
     void setMenu(const MenuBuilder& builder);

@@ -51,7 +51,7 @@ public:
     // Writes the surface as PNG; false when the file cannot be written.
     bool saveSnapshot(const std::string& path);
     int framesDrawn() const { return m_frames; }
-    double scale() const { return m_scale; }
+    double scale() const override { return m_scale; }
 
 private:
     WindowBackendHeadless(const std::shared_ptr<Window>& window, double scale);

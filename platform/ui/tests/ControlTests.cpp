@@ -209,10 +209,11 @@ TEST(ActivityIndicator, HiddenWhileStoppedAndTurningWhileAnimating)
     medium->startAnimating();
     EXPECT_FALSE(medium->isHidden());
     EXPECT_TRUE(medium->isAnimating());
-    EXPECT_EQ(medium->layer()->animationKeys().size(), 1u);
+    EXPECT_EQ(medium->spokesLayer()->animationKeys().size(), 1u);
+    EXPECT_TRUE(medium->layer()->animationKeys().empty()) << "the view itself stays still";
     medium->stopAnimating();
     EXPECT_TRUE(medium->isHidden());
-    EXPECT_TRUE(medium->layer()->animationKeys().empty());
+    EXPECT_TRUE(medium->spokesLayer()->animationKeys().empty());
     medium->setHidesWhenStopped(false);
     EXPECT_FALSE(medium->isHidden());
 }

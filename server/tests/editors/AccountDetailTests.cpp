@@ -54,12 +54,13 @@ protected:
     {
         AccountTest::SetUp();
         ui::Screen::mainScreen().setBounds({0, 0, 390, 844});
-        m_shown.emplace(cg::Size(390, 844));
+        m_shown.emplace(windowSize());
         m_navigation->navigationBar()->setTranslucent(false);
         m_tabs->setViewControllers({m_navigation});
         m_shown->window->setRootViewController(m_tabs);
         uitest::settle();
     }
+    virtual cg::Size windowSize() const { return {390, 844}; }
     void TearDown() override
     {
         ui::FileChooser::setChooser(nullptr);
@@ -127,6 +128,20 @@ protected:
         auto path = m_place.path() + "/face.png";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         return path;
+    }
+    // The face row, "Select Photo", a picture from the library: the crop once it has settled.
+    std::shared_ptr<UISelectImageView> pickFace(PelkAccountDetailTableViewController& screen)
+    {
+        libraryAnswers(writeFacePicture());
+        tap(screen, 6);
+        choose("Select Photo");
+        auto selector = screen.imageselector();
+        EXPECT_TRUE(selector);
+        if (!selector)
+            return nullptr;
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return selector->demo_view() && selector->demo_view()->superview(); }, 5));
+        EXPECT_TRUE(selector->demo_view() && croptest::waitForSlide(*selector->demo_view()));
+        return selector;
     }
     bool barsHidden() const { return m_navigation->isNavigationBarHidden() && m_tabs->tabBar()->isHidden(); }
     bool barsShown() const { return !m_navigation->isNavigationBarHidden() && !m_tabs->tabBar()->isHidden(); }
@@ -337,19 +352,13 @@ TEST_F(AccountDetailTest, ACroppedPhotoBecomesTheFaceAndIsUploaded)
 {
     auto user = PelkServerUserObject::initWithDictionary(userJSON(true));
     auto screen = open(user);
-    libraryAnswers(writeFacePicture());
-    tap(*screen, 6);
-    choose("Select Photo");
-    auto selector = screen->imageselector();
-    ASSERT_TRUE(selector);
+    auto selector = pickFace(*screen);
+    ASSERT_TRUE(selector && selector->demo_view());
     EXPECT_EQ(selector->superview(), m_navigation->view());
     EXPECT_EQ(selector->frame(), m_navigation->view()->bounds());
     EXPECT_TRUE(selector->rounded_mask());
     EXPECT_EQ(selector->target_aspect_ratio(), 1.0);
     EXPECT_TRUE(barsHidden());
-
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return selector->demo_view() && selector->demo_view()->superview(); }, 5));
-    ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
     m_shown->backend->saveSnapshot(uitest::snapshotPath("account-details-face-crop"));
     m_shown->backend->tap(selector->demo_view()->done_button()->center());
 
@@ -389,4 +398,47 @@ TEST_F(AccountDetailTest, CancellingLeavesTheFaceAloneAndRestoresTheBars)
     EXPECT_EQ(user->face(), before);
     EXPECT_TRUE(m_site.requestsFor("/pelk/updateface").empty());
     EXPECT_EQ(m_navigation->topViewController(), screen);
+}
+
+namespace {
+
+// The desktop application's window at its default size.
+class AccountDetailDesktopTest : public AccountDetailTest {
+protected:
+    cg::Size windowSize() const override { return {1024, 720}; }
+};
+
+}
+
+TEST_F(AccountDetailDesktopTest, TheFaceCropFitsTheWindowAtItsDefaultSizeAndAfterAResize)
+{
+    auto user = PelkServerUserObject::initWithDictionary(userJSON(true));
+    auto screen = open(user);
+    auto selector = pickFace(*screen);
+    ASSERT_TRUE(selector && selector->demo_view());
+    auto demo = selector->demo_view();
+
+    auto expectInside = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const cg::Rect window = m_shown->window->bounds();
+        for (auto& button : {demo->done_button(), demo->cancel_button(), demo->rotate_button()}) {
+            cg::Rect frame = button->convertRectTo(button->bounds(), nullptr);
+            EXPECT_TRUE(window.contains(frame)) << button->currentTitle().value_or("rotate") << " lies at "
+                                                << frame.minX() << "," << frame.minY() << " of " << window.width()
+                                                << "x" << window.height();
+        }
+        cg::Rect hole = demo->mask_view()->convertRectTo(demo->mask_view()->mask_rect(), nullptr);
+        EXPECT_TRUE(window.contains(hole)) << "the hole";
+    };
+    expectInside("1024 x 720");
+    m_shown->backend->saveSnapshot(uitest::snapshotPath("account-details-face-crop-1024x720"));
+    m_shown->backend->resize({800, 560});
+    ASSERT_TRUE(croptest::waitForSlide(*demo));
+    expectInside("resized to 800 x 560");
+    m_shown->backend->saveSnapshot(uitest::snapshotPath("account-details-face-crop-800x560"));
+
+    m_shown->backend->tap(demo->done_button()->convertPointTo(demo->done_button()->bounds().center(), nullptr));
+    EXPECT_FALSE(selector->superview()) << "Done closes the crop";
+    EXPECT_TRUE(barsShown());
+    EXPECT_TRUE(user->face());
 }

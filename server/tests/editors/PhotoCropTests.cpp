@@ -2,6 +2,7 @@
 // turns, the layout for a picture and what Done cuts out of it.
 #include "server/imagecrop/UISelectImageDemoView.h"
 #include "server/imagecrop/UISelectImagePathMaskView.h"
+#include "server/imagecrop/UISelectImageView.h"
 
 #include "CropTestSupport.h"
 
@@ -14,7 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
 
 using croptest::picture;
 using croptest::ScreenSize;
@@ -284,4 +294,113 @@ TEST(CropView, ControlAndTheWheelZoomThePictureAndDoneFollowsTheZoom)
     // the point under the pointer and may leave background in the hole's upper part).
     EXPECT_NEAR(receiver->images[0]->size().width, 330 / zoom, 1.01);
     EXPECT_LE(receiver->images[0]->size().height, 330 / zoom + 1);
+}
+
+namespace {
+
+// Ends the test program when the guarded code has not finished in time, so a loop that never
+// settles fails the test instead of hanging the run.
+class Watchdog {
+public:
+    Watchdog(double seconds, std::string what)
+        : m_thread([this, seconds, what = std::move(what)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_finished.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_done; })) {
+                  std::fprintf(stderr, "%s did not finish within %.0f s\n", what.c_str(), seconds);
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_finished.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+}
+
+TEST(CropHole, SettlesForNoRatioAndForAScreenTooLow)
+{
+    struct Case {
+        const char* name;
+        cg::Size screen;
+        double ratio;
+    } const cases[] = {
+        {"ratio 0, the selector's default", {390, 844}, 0},
+        {"negative ratio", {390, 844}, -2},
+        {"screen lower than 140 points", {390, 100}, 1.0},
+        {"both", {1024, 120}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenSize screen(c.screen);
+        cg::Rect hole;
+        {
+            Watchdog watchdog(20, std::string("the hole for ") + c.name);
+            hole = UISelectImagePathMaskView::maskRectFor(c.ratio);
+        }
+        EXPECT_EQ(hole.minY(), 90);
+        EXPECT_NEAR(hole.width(), hole.height(), 1e-9) << "no ratio counts as a square";
+        if (c.screen.height >= 140) {
+            expectRect(hole, {30, 90, c.screen.width - 60, c.screen.width - 60});
+        } else {
+            EXPECT_LT(hole.width(), 1) << "shrunk as far as it goes";
+            EXPECT_NEAR(hole.midX(), c.screen.width / 2, 0.5) << "and centred";
+        }
+    }
+
+    // The selector as made, with its default ratio, shows the crop for a picture.
+    ScreenSize screen({390, 844});
+    Watchdog watchdog(20, "the selector with its default ratio");
+    auto selector = UISelectImageView::make({0, 0, 390, 844});
+    EXPECT_EQ(selector->target_aspect_ratio(), 0);
+    selector->openImageSelectorView(picture(100, 100));
+    ASSERT_TRUE(selector->demo_view());
+    expectRect(selector->demo_view()->mask_view()->mask_rect(), {30, 90, 330, 330});
+}
+
+TEST(CropView, DoneCutsInThePixelsOfAPictureOfScaleTwoOrThree)
+{
+    ScreenSize screen({390, 844});
+    auto dir = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "crop-scale";
+    std::filesystem::create_directories(dir);
+    for (int scale : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "@" << scale << "x");
+        // 660 x 660 pixels: 330 or 220 points across, fitted into the 330-point hole.
+        auto path = (dir / ("face@" + std::to_string(scale) + "x.png")).string();
+        auto png = cg::ImagePNGRepresentation(picture(660, 660));
+        ASSERT_TRUE(png);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        auto image = cg::Image::imageWithContentsOfFile(path);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->scale(), scale);
+
+        auto receiver = std::make_shared<Receiver>();
+        auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+        view->setDelegate(receiver);
+        view->setTarget_aspect_ratio(1.0);
+        view->setSource_image(image);
+        ASSERT_TRUE(croptest::waitForSlide(*view));
+        view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+        ASSERT_EQ(receiver->images.size(), 1u);
+        ASSERT_TRUE(receiver->images[0]);
+        const auto& bitmap = *receiver->images[0]->CGImage();
+        EXPECT_EQ(bitmap.width(), 660) << "the whole picture that the hole shows";
+        EXPECT_EQ(bitmap.height(), 660);
+        EXPECT_EQ(croptest::origin(bitmap, 0, 0), (Where{0, 0}));
+        EXPECT_EQ(croptest::origin(bitmap, int(bitmap.width()) - 1, int(bitmap.height()) - 1), (Where{659, 659 % 256}));
+    }
 }

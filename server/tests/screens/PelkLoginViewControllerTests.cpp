@@ -17,6 +17,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "server/account/PelkEmailTextField.h"
 #include "server/account/PelkForgotPasswordViewController.h"
 #include "server/account/PelkInformationViewController.h"
@@ -139,6 +140,27 @@ TEST_F(LoginScreen, SharedScreenKeepsWhatWasTypedAndReportsToTheLatestHandler)
     EXPECT_EQ(second, (std::vector<Report>{{true, "alice@example.com", std::nullopt}}));
     EXPECT_TRUE(first.empty()) << "Cancel calls no handler, and the first handler was replaced";
     EXPECT_EQ(again.root->presentedViewController(), again.nav) << "the caller dismisses, not the screen";
+}
+
+TEST_F(LoginScreen, TheNoticeLiesBelowTheBarAtEveryPresentation)
+{
+    // A list row wraps the shared screen in a navigation controller of the default, translucent
+    // kind each time; the screen's view is built at the first presentation only.
+    auto shared = PelkLoginViewController::shareWithHandler(recorder(reports));
+    screen = shared;
+    for (int presentation = 1; presentation <= 2; ++presentation) {
+        SCOPED_TRACE(testing::Message() << "presentation " << presentation);
+        screentest::Stage fresh;
+        fresh.present(shared);
+        auto bar = fresh.nav->navigationBar();
+        EXPECT_FALSE(bar->isTranslucent());
+        const double barBottom = bar->convertRectTo(bar->bounds(), nullptr).maxY();
+        auto notice = shared->privacyTextView();
+        EXPECT_GE(notice->convertRectTo(notice->bounds(), nullptr).minY(), barBottom);
+        fresh.shown.backend->saveSnapshot(screentest::snapshotPath("login-presentation-" + std::to_string(presentation)));
+        shared->navigationItem().leftBarButtonItem()->trigger(); // Cancel
+        screentest::settle();
+    }
 }
 
 TEST_F(LoginScreen, TextsAndLinksWithTheDefaults)

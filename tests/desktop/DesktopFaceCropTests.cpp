@@ -1,0 +1,98 @@
+// The face crop in the real window at its default size: account details, the face row, "Select
+// Photo", a picture file picked in the GTK file chooser, and Done pressed with real X input.
+// The crop's buttons lie inside the window and Done closes the crop.
+#include "DesktopHarness.h"
+
+#include "app/UIAccountTableViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "server/account/PelkAccountDetailTableViewController.h"
+#include "server/client/PelkServer.h"
+#include "server/client/PelkServerUserObject.h"
+#include "server/imagecrop/UISelectImageDemoView.h"
+#include "server/imagecrop/UISelectImagePathMaskView.h"
+#include "server/imagecrop/UISelectImageView.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class DesktopFaceCrop : public DesktopTest {
+protected:
+    // A press in the middle of a row of a table.
+    void clickRow(ui::TableView& table, long section, long row)
+    {
+        auto rect = table.rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, section));
+        click(pointOf(table, {rect.midX(), rect.midY()}));
+    }
+};
+
+TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
+{
+    e2eSignUp(e2eUniqueEmail("face"), "desktop-pass-1");
+    auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
+    std::filesystem::create_directories(folder);
+    auto picture = (folder / "face-to-crop.png").string();
+    auto png = e2ePicture(800, 600, true);
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    std::shared_ptr<UIAccountTableViewController> settings;
+    ASSERT_TRUE(waitFor([&] {
+        settings = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
+        return settings && settings->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 2));
+    })) << "the settings table shows no Details row";
+    clickRow(*settings->tableView(), 2, 0);
+    std::shared_ptr<PelkAccountDetailTableViewController> details;
+    ASSERT_TRUE(waitFor([&] {
+        details = std::dynamic_pointer_cast<PelkAccountDetailTableViewController>(visibleController());
+        return details && details->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(6, 0))
+            && !window().needsDisplay();
+    })) << "no account details";
+    clickRow(*details->tableView(), 0, 6);
+    std::shared_ptr<ui::Button> select;
+    ASSERT_TRUE(waitFor([&] {
+        select = find<ui::Button>([](ui::Button& b) { return b.titleForState(ui::ControlState::Normal) == "Select Photo"; });
+        return select && !window().needsDisplay();
+    })) << "no face sheet";
+    click(pointOf(*select));
+
+    // The photo library on the desktop is GTK's file chooser, in this process: wait for it with
+    // the main loop running, then type the path into its location entry and press Return.
+    const std::string dialog = "xdotool search --onlyvisible --name 'Choose a Picture'";
+    ASSERT_TRUE(waitFor([&] { return std::system((dialog + " >/dev/null 2>&1").c_str()) == 0; })) << "no file chooser";
+    std::string pick = "timeout 20 " + dialog + " windowfocus --sync key --delay 50 ctrl+l type --delay 20 '" + picture + "'";
+    ASSERT_EQ(std::system(pick.c_str()), 0) << pick;
+    ns::RunLoop::main().runFor(0.5);
+    ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
+
+    std::shared_ptr<UISelectImageDemoView> crop;
+    ASSERT_TRUE(waitFor([&] {
+        auto selector = details->imageselector();
+        crop = selector ? selector->demo_view() : nullptr;
+        if (!crop || !crop->superview())
+            return false;
+        auto hole = crop->mask_view()->mask_rect();
+        return crop->scroll_view()->contentOffset() == cg::Point(-hole.minX(), -hole.minY()) && !window().needsDisplay();
+    })) << "the crop never showed";
+    screenshot("face-crop");
+    const cg::Rect inside = window().bounds();
+    EXPECT_EQ(inside.size, cg::Size(1024, inside.height())) << "the default window";
+    for (auto& button : {crop->done_button(), crop->cancel_button(), crop->rotate_button()}) {
+        cg::Rect frame = button->convertRectTo(button->bounds(), nullptr);
+        EXPECT_TRUE(inside.contains(frame)) << "a button at " << frame.minX() << "," << frame.minY() << " outside "
+                                            << inside.width() << "x" << inside.height();
+    }
+    click(pointOf(*crop->done_button()));
+    EXPECT_TRUE(waitFor([&] { return !details->imageselector()->superview(); })) << "Done did not close the crop";
+    EXPECT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
+    screenshot("face-crop-done");
+}
+
+}
