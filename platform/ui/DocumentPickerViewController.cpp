@@ -1,11 +1,32 @@
 #include "platform/ui/DocumentPickerViewController.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ui {
 
 DocumentPickerViewController::DocumentPickerViewController(std::vector<std::string> documentTypes, DocumentPickerMode mode)
     : m_types(std::move(documentTypes)), m_mode(mode)
 {
     setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+}
+
+namespace {
+
+// Type identifiers whose files are not named after them; any other "public.x" stands for the
+// extension "x", and a type without "public." is an extension itself ("jpg").
+struct KnownType {
+    const char* identifier;
+    std::vector<std::string> patterns;
+    std::vector<std::string> mimeTypes;
+};
+const KnownType knownTypes[] = {
+    {"public.image", {}, {"image/*"}},
+    {"public.movie", {}, {"video/*"}},
+    {"public.jpeg", {"*.jpg", "*.jpeg"}, {}},
+    {"public.mpeg-4", {"*.mp4"}, {}},
+};
+
 }
 
 FileChooserRequest DocumentPickerViewController::request() const
@@ -19,14 +40,15 @@ FileChooserRequest DocumentPickerViewController::request() const
             request.mimeTypes.clear();
             return request; // any file
         }
-        if (type == "public.image")
-            request.mimeTypes.push_back("image/*");
-        else if (type == "public.movie")
-            request.mimeTypes.push_back("video/*");
-        else if (type.rfind("public.", 0) == 0)
+        auto known = std::find_if(std::begin(knownTypes), std::end(knownTypes), [&](const KnownType& k) { return type == k.identifier; });
+        if (known != std::end(knownTypes)) {
+            request.patterns.insert(request.patterns.end(), known->patterns.begin(), known->patterns.end());
+            request.mimeTypes.insert(request.mimeTypes.end(), known->mimeTypes.begin(), known->mimeTypes.end());
+        } else if (type.rfind("public.", 0) == 0) {
             request.patterns.push_back("*." + type.substr(7));
-        else
+        } else {
             request.patterns.push_back("*." + type);
+        }
     }
     return request;
 }

@@ -6,6 +6,7 @@
 // hiding or closing the window is told to the application. Main thread (GTK's, which is the
 // main run loop's context). Needs a display: gtk_init_check failing gives none from attach.
 
+#include "platform/ui/FileChooser.h"
 #include "platform/ui/WindowBackend.h"
 
 #include <functional>
@@ -14,6 +15,8 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkFileFilter GtkFileFilter;
+typedef struct _GtkNativeDialog GtkNativeDialog;
 
 namespace ui {
 
@@ -35,9 +38,13 @@ public:
     // The menu bar from the builder's menus; shortcuts are window-wide.
     void setMenu(const MenuBuilder& builder);
 
-    // A file chooser; `completion` gets the chosen paths (empty when cancelled).
-    void chooseFiles(const std::string& title, const std::vector<std::string>& mimeTypes, bool multiple,
-                     std::function<void(std::vector<std::string>)> completion);
+    // A file chooser that shows only what the request admits; `completion` gets the chosen
+    // paths (empty when cancelled).
+    void chooseFiles(const FileChooserRequest& request, std::function<void(std::vector<std::string>)> completion);
+    // The chooser's filter for the request (a new reference), none for any file.
+    static GtkFileFilter* fileFilter(const FileChooserRequest& request);
+    // The chooser on screen, none when it is closed.
+    GtkNativeDialog* fileChooser() const { return m_fileChooser; }
 
     static void setClipboardText(const std::string& text);
     static void readClipboardText(std::function<void(std::string)> completion);
@@ -56,6 +63,7 @@ private:
     GtkWidget* m_area = nullptr;
     GtkWidget* m_menuBar = nullptr;
     void* m_im = nullptr;
+    GtkNativeDialog* m_fileChooser = nullptr;
     bool m_resizing = false;
 };
 
