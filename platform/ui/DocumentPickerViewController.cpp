@@ -1,5 +1,7 @@
 #include "platform/ui/DocumentPickerViewController.h"
 
+#include "platform/foundation/Log.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -63,6 +65,19 @@ void DocumentPickerViewController::viewDidAppear(bool)
         auto self = weak.lock();
         if (!self)
             return;
+        // The dialog shows only what the request admits, but takes any name typed into its
+        // location; a scripted chooser answers what it likes. Both are held to the same rules.
+        if (paths) {
+            auto request = self->request();
+            std::vector<std::string> admitted;
+            for (auto& path : *paths) {
+                if (request.admits(path))
+                    admitted.push_back(path);
+                else
+                    ns::log("The file %s is not of the kinds this picker takes", path.c_str());
+            }
+            paths = std::move(admitted);
+        }
         self->dismissViewControllerAnimated(true, [weak, paths] {
             auto picker = weak.lock();
             auto d = picker ? picker->delegate() : nullptr;

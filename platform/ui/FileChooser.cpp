@@ -1,6 +1,5 @@
 #include "platform/ui/FileChooser.h"
 
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <gio/gio.h>
@@ -78,23 +77,11 @@ void FileChooser::setChooser(Chooser chooser)
 
 void FileChooser::choose(const FileChooserRequest& request, Result result)
 {
-    if (!installed()) {
-        ns::RunLoop::main().post([result = std::move(result)] { result(std::nullopt); });
+    if (installed()) {
+        installed()(request, std::move(result));
         return;
     }
-    installed()(request, [request, result = std::move(result)](std::optional<std::vector<std::string>> paths) {
-        if (paths) {
-            std::vector<std::string> admitted;
-            for (auto& path : *paths) {
-                if (request.admits(path))
-                    admitted.push_back(path);
-                else
-                    ns::log("The file %s is not of the kinds this picker takes", path.c_str());
-            }
-            paths = admitted.empty() ? std::nullopt : std::optional(std::move(admitted));
-        }
-        result(std::move(paths));
-    });
+    ns::RunLoop::main().post([result = std::move(result)] { result(std::nullopt); });
 }
 
 }

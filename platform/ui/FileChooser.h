@@ -34,8 +34,6 @@ public:
     using Chooser = std::function<void(const FileChooserRequest& request, Result result)>;
 
     static void setChooser(Chooser chooser);
-    // Whatever the chooser answers is checked with `admits`: a path it does not admit (typed
-    // into the dialog's location, say) is logged and left out; none left is a cancel.
     static void choose(const FileChooserRequest& request, Result result);
 };
 
