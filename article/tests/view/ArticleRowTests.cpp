@@ -204,6 +204,36 @@ TEST_F(CommentRow, TheWritersFaceReplacesTheDefaultAndAMissingFaceKeepsIt)
     EXPECT_EQ(row->authFaceImageView()->image()->size(), cg::Size(4, 4));
 }
 
+TEST_F(CommentRow, AReusedRowShowsThePlaceholderForAWriterWithoutAFace)
+{
+    LoopbackServer site;
+    const auto red = articletest::pngOfColour(4, 255, 0, 0);
+    site.get("/pelk/userface", [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("id") == "8")
+            response.set_content(articletest::faceReply(red), "application/json");
+        else
+            response.set_content(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
+    });
+    articletest::useLoopback(site.start());
+
+    auto row = makeRow();
+    auto anonymous = row->authFaceImageView()->image();
+    row->setCommentDictionary(ns::Json::parse(R"({"auth_name": "Ann", "text": "x", "auth_id": 8})"));
+    ASSERT_TRUE(articletest::runUntil([&] { return row->authFaceImageView()->image() != anonymous; }));
+
+    // Reused for Dana, who has no face: Ann's face must go at once and not come back.
+    row->setCommentDictionary(ns::Json::parse(R"({"auth_name": "Dana", "text": "y", "auth_id": 9})"));
+    EXPECT_EQ(row->authFaceImageView()->image(), anonymous);
+    ASSERT_TRUE(articletest::runUntil([&] { return site.received().size() == 2; }));
+    articletest::settle(0.2);
+    EXPECT_EQ(row->authFaceImageView()->image(), anonymous) << "Dana's comment shows Ann's face";
+
+    // Ann again: her face (now cached) comes back.
+    row->setCommentDictionary(ns::Json::parse(R"({"auth_name": "Ann", "text": "z", "auth_id": 8})"));
+    ASSERT_TRUE(articletest::runUntil([&] { return row->authFaceImageView()->image() != anonymous; }));
+    EXPECT_EQ(row->authFaceImageView()->image()->size(), cg::Size(4, 4));
+}
+
 TEST_F(CommentRow, AFaceThatArrivesAfterTheRowMovedOnIsDropped)
 {
     LoopbackServer site;
