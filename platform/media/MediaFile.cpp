@@ -1,12 +1,51 @@
 #include "platform/media/MediaFile.h"
 
+#include "platform/foundation/Log.h"
+
 #include <glib.h>
+
+#include <mutex>
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 namespace av::detail {
+
+namespace {
+
+// FFmpeg's messages, which it writes to standard error by default (banners, encoder
+// statistics), reach the log only when they are errors. A message may come in pieces on any
+// thread; each thread gathers its own until the line ends.
+void logFFmpeg(void* context, int level, const char* format, va_list args)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    thread_local std::string pending;
+    thread_local int printPrefix = 1;
+    char piece[1024];
+    av_log_format_line2(context, level, format, args, piece, sizeof piece, &printPrefix);
+    pending += piece;
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (!line.empty())
+            ns::logLine("FFmpeg: " + line);
+    }
+}
+
+} // namespace
+
+void routeFFmpegLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(logFFmpeg);
+    });
+}
 
 void FormatDeleter::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 void CodecDeleter::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -51,6 +90,7 @@ std::string openableLocation(const std::string& url)
 
 std::unique_ptr<MediaFile> MediaFile::open(const std::string& url, Error& error, const std::atomic<bool>* interrupt)
 {
+    routeFFmpegLog();
     if (url.empty()) {
         error = {Error::Code::invalidArgument, "no address"};
         return nullptr;

@@ -28,6 +28,10 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 FramePtr makeFrame();
 PacketPtr makePacket();
 
+// Has FFmpeg's own messages go to the project's log, errors only (once per process; opening a
+// file does it).
+void routeFFmpegLog();
+
 // FFmpeg's message for an error number.
 std::string errorString(int averror);
 Error makeError(Error::Code code, const std::string& what, int averror);

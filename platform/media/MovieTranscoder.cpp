@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 
 extern "C" {
@@ -91,6 +92,9 @@ private:
     FrameScaler m_scaler;
     FramePtr m_scaled;
     int64_t m_lastVideoPts = AV_NOPTS_VALUE;
+    // Each frame's duration by its time, for the packet the encoder makes of it: the muxer
+    // takes a sample's length from its packet, and the last one has no next to go by.
+    std::map<int64_t, int64_t> m_videoDurations;
     SwrContext* m_resampler = nullptr;
     AVAudioFifo* m_fifo = nullptr;
     int64_t m_audioSamples = 0;
@@ -187,6 +191,13 @@ std::optional<Error> Job::sendToEncoder(AVCodecContext* encoder, AVStream* strea
         return makeError(Error::Code::cannotEncode, "cannot encode", result);
     PacketPtr packet = makePacket();
     while ((result = avcodec_receive_packet(encoder, packet.get())) == 0) {
+        if (stream == m_videoStream) {
+            auto duration = m_videoDurations.find(packet->pts);
+            if (duration != m_videoDurations.end()) {
+                packet->duration = duration->second;
+                m_videoDurations.erase(duration);
+            }
+        }
         av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
         if ((result = av_interleaved_write_frame(m_output.get(), packet.get())) < 0)
@@ -209,6 +220,10 @@ std::optional<Error> Job::encodeVideo(AVFrame* frame)
     if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts)
         pts = m_lastVideoPts + 1;
     m_lastVideoPts = pts;
+    // The source's own duration of the frame; a frame without one lasts one frame period.
+    int64_t duration = frame->pkt_duration > 0 ? av_rescale_q(frame->pkt_duration, source->time_base, m_videoEncoder->time_base)
+                                               : av_rescale_q(1, av_inv_q(m_videoEncoder->framerate), m_videoEncoder->time_base);
+    m_videoDurations[pts] = std::max<int64_t>(duration, 1);
     int result = av_frame_make_writable(m_scaled.get());
     if (result < 0 || !m_scaler.scale(frame, m_scaled.get()))
         return Error{Error::Code::cannotEncode, "cannot scale the video"};

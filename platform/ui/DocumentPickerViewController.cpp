@@ -1,11 +1,34 @@
 #include "platform/ui/DocumentPickerViewController.h"
 
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+#include <iterator>
+
 namespace ui {
 
 DocumentPickerViewController::DocumentPickerViewController(std::vector<std::string> documentTypes, DocumentPickerMode mode)
     : m_types(std::move(documentTypes)), m_mode(mode)
 {
     setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+}
+
+namespace {
+
+// Type identifiers whose files are not named after them; any other "public.x" stands for the
+// extension "x", and a type without "public." is an extension itself ("jpg").
+struct KnownType {
+    const char* identifier;
+    std::vector<std::string> patterns;
+    std::vector<std::string> mimeTypes;
+};
+const KnownType knownTypes[] = {
+    {"public.image", {}, {"image/*"}},
+    {"public.movie", {}, {"video/*"}},
+    {"public.jpeg", {"*.jpg", "*.jpeg"}, {}},
+    {"public.mpeg-4", {"*.mp4"}, {}},
+};
+
 }
 
 FileChooserRequest DocumentPickerViewController::request() const
@@ -19,14 +42,15 @@ FileChooserRequest DocumentPickerViewController::request() const
             request.mimeTypes.clear();
             return request; // any file
         }
-        if (type == "public.image")
-            request.mimeTypes.push_back("image/*");
-        else if (type == "public.movie")
-            request.mimeTypes.push_back("video/*");
-        else if (type.rfind("public.", 0) == 0)
+        auto known = std::find_if(std::begin(knownTypes), std::end(knownTypes), [&](const KnownType& k) { return type == k.identifier; });
+        if (known != std::end(knownTypes)) {
+            request.patterns.insert(request.patterns.end(), known->patterns.begin(), known->patterns.end());
+            request.mimeTypes.insert(request.mimeTypes.end(), known->mimeTypes.begin(), known->mimeTypes.end());
+        } else if (type.rfind("public.", 0) == 0) {
             request.patterns.push_back("*." + type.substr(7));
-        else
+        } else {
             request.patterns.push_back("*." + type);
+        }
     }
     return request;
 }
@@ -41,6 +65,19 @@ void DocumentPickerViewController::viewDidAppear(bool)
         auto self = weak.lock();
         if (!self)
             return;
+        // The dialog shows only what the request admits, but takes any name typed into its
+        // location; a scripted chooser answers what it likes. Both are held to the same rules.
+        if (paths) {
+            auto request = self->request();
+            std::vector<std::string> admitted;
+            for (auto& path : *paths) {
+                if (request.admits(path))
+                    admitted.push_back(path);
+                else
+                    ns::log("The file %s is not of the kinds this picker takes", path.c_str());
+            }
+            paths = std::move(admitted);
+        }
         self->dismissViewControllerAnimated(true, [weak, paths] {
             auto picker = weak.lock();
             auto d = picker ? picker->delegate() : nullptr;

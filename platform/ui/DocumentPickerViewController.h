@@ -1,8 +1,10 @@
 #pragma once
 // Importing documents through the desktop's file chooser: the document types given ("jpg",
-// "mp4", "public.data", "public.mp3", ...) become its filters, several files may be chosen
+// "mp4", "public.data", "public.mp3", ...) become its filter, several files may be chosen
 // where allowed. The picker closes itself, then tells its delegate the picked addresses in
-// order ("file://...") or that it was cancelled. Main thread only.
+// order ("file://...") or that it was cancelled. A chosen file that the types do not admit
+// (a name typed into the dialog) is logged and left out; none left is a cancel. Main thread
+// only.
 
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/ViewController.h"

@@ -13,10 +13,20 @@ namespace ui {
 
 struct FileChooserRequest {
     std::string title;
-    std::vector<std::string> patterns;   // "*.jpg"
-    std::vector<std::string> mimeTypes;  // "image/*"
+    std::vector<std::string> patterns;   // "*.jpg": a name pattern; "*.ext" ignores case ("A.JPG")
+    std::vector<std::string> mimeTypes;  // "image/*", "audio/mpeg": the file's content type
     bool multiple = false;
+
+    // Whether the request lets the user pick `path`: any file when it names neither patterns
+    // nor types; else a file whose name matches a pattern or whose content type, as GIO reads
+    // it from the file, is one of the types or a kind of one. The desktop chooser's filter
+    // shows by the same rules.
+    bool admits(const std::string& path) const;
 };
+
+// "ext" for a pattern of the form "*.ext", which stands for that ending in any case; none for
+// any other pattern, which is a glob on the whole name.
+std::optional<std::string> patternSuffix(const std::string& pattern);
 
 class FileChooser {
 public:

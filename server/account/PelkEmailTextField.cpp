@@ -1,6 +1,7 @@
 #include "server/account/PelkEmailTextField.h"
 
 #include "platform/foundation/Regex.h"
+#include "server/client/PelkServerUserObject.h"
 
 std::shared_ptr<PelkEmailTextField> PelkEmailTextField::make(const cg::Rect& frame)
 {
@@ -28,7 +29,6 @@ void PelkEmailTextField::setClearButtonMode(ui::TextFieldViewMode mode)
 
 bool PelkEmailTextField::validateEmail(const std::optional<std::string>& text)
 {
-    if (!text)
-        return false;
-    return ns::matchesWhole(text, "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}");
+    // The same pattern tells a site account from an Apple one.
+    return ns::matchesWhole(text, PelkServerUserObject::emailPattern);
 }

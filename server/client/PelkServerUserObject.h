@@ -53,7 +53,8 @@ public:
     bool isAppleIDUser() const { return isRegularAppleID(); }
     bool isDjangoUser() const { return !isRegularAppleID(); }
 
-    // The e-mail address pattern, matched against the whole text.
+    // The e-mail address pattern, matched against the whole text; the account screens' e-mail
+    // field checks its text with it too.
     static constexpr const char* emailPattern = "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}";
     // The face bytes as a 128 x 128 PNG, none when the picture cannot be read.
     static std::optional<ns::Bytes> facePNG(const ns::Bytes& picture);

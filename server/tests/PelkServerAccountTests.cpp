@@ -82,6 +82,25 @@ TEST_F(PelkServerAccount, WhoAmIThatNamesNoAccountSignsOutAndRegistersWithoutAcc
     EXPECT_EQ(FakeSite::queryValue(m_site.requestsFor("/pelk/freshNotificationToken")[0].target, "accountID"), std::nullopt);
 }
 
+TEST_F(PelkServerAccount, WhoAmIWithAMillionCharacterUserNameTellsItsKind)
+{
+    struct Case {
+        std::string username;
+        bool apple;
+    } cases[] = {
+        {std::string(1000000, '7'), true},
+        {std::string(1000000, 'a') + "@example.com", false},
+    };
+    for (const auto& c : cases) {
+        m_site.answer("/pelk/iam", 200, FakeSite::userJSON({9, c.username, "", "Long", ""}));
+        const auto answer = who();
+        ASSERT_TRUE(answer.user);
+        EXPECT_EQ(answer.user->username()->size(), c.username.size());
+        EXPECT_EQ(answer.user->isAppleIDUser(), c.apple);
+        EXPECT_EQ(answer.user->isDjangoUser(), !c.apple);
+    }
+}
+
 TEST_F(PelkServerAccount, WhoAmIThatFailsChangesNothing)
 {
     struct Case {

@@ -70,6 +70,8 @@ TEST(PelkServerUserObject, TheUsernameTellsTheAccountKind)
         {"alice@example.museum", false}, // five letters after the last full stop
         {"alice@example.com ", false},   // the whole text must match
         {"al ice@example.com", false},
+        {std::string(1000000, 'a') + "@example.com", true}, // long texts must not end the program
+        {std::string(1000000, '1'), false},
     };
     for (const auto& c : cases) {
         ns::Json json = ns::Json::object();
@@ -77,8 +79,9 @@ TEST(PelkServerUserObject, TheUsernameTellsTheAccountKind)
             json["username"] = *c.username;
         const auto user = PelkServerUserObject::initWithDictionary(json);
         ASSERT_TRUE(user);
-        EXPECT_EQ(user->isDjangoUser(), c.site) << c.username.value_or("<none>");
-        EXPECT_EQ(user->isAppleIDUser(), !c.site) << c.username.value_or("<none>");
+        const std::string shown = c.username ? c.username->substr(0, 40) : "<none>";
+        EXPECT_EQ(user->isDjangoUser(), c.site) << shown;
+        EXPECT_EQ(user->isAppleIDUser(), !c.site) << shown;
         EXPECT_EQ(user->isRegularAppleID(), !c.site);
     }
 }

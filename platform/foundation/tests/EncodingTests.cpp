@@ -58,3 +58,45 @@ TEST(Regex, MatchesTheWholeTextOnly)
     for (const auto& c : cases)
         EXPECT_EQ(matchesWhole(c.text, email), c.matches) << c.text.value_or("<none>");
 }
+
+TEST(Regex, AnswersForTextsOfAMillionCharacters)
+{
+    // A recursive engine overflows the stack on these; the answers must be the short texts'.
+    const std::string email = "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}";
+    const std::string million(1000000, 'a');
+    std::string dotted;
+    for (int i = 0; i < 500000; ++i)
+        dotted += "b.";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool matches;
+    } cases[] = {
+        {"long name", million + "@example.com", true},
+        {"no at sign", million, false},
+        {"long dotted domain", "x@" + dotted + "com", true},
+        {"dotted domain without an ending", "x@" + dotted, false},
+        {"long tail after the address", "x@example.com " + million, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchesWhole(c.text, email), c.matches) << c.what;
+}
+
+TEST(Regex, TheMatchCoversTheWholeTextWhateverTheFirstAlternativeFound)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool matches;
+    } cases[] = {
+        {"ab|abc", "abc", true},   // the first alternative stops short; the second covers all
+        {"a|b", "ab", false},
+        {"a+", "aaa\n", false},    // no line end slips through at the end
+        {"[0-9]{2}", "12", true},
+        {"x\\.y", "x.y", true},
+        {"x\\.y", "xzy", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchesWhole(std::string(c.text), c.pattern), c.matches) << c.pattern << " / " << c.text;
+    EXPECT_TRUE(matchesWhole(std::string("a\0b", 3), "a\\x00b")) << "the text's length, not its first NUL, ends it";
+}

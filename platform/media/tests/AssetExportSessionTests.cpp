@@ -2,6 +2,7 @@
 #include "platform/media/AssetImageGenerator.h"
 #include "platform/media/tests/TestMovie.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 
@@ -9,12 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace av;
 using Status = AssetExportSession::Status;
@@ -166,6 +169,86 @@ TEST(AssetExportSession, MovieBecomesAPlayableStreamableMP4)
     }
     // Nothing left beside it.
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"source.MOV", "source.MOV.mp4"}));
+}
+
+TEST(AssetExportSession, KeepsEveryFrameAndTheSourcesLength)
+{
+    // The last frame needs a duration of its own, or the edit list cuts it off.
+    struct Case {
+        double seconds;
+        int rate;
+        bool audio;
+        long wholeSeconds; // the length as whole seconds, as the upload reports it
+    } cases[] = {
+        {1, 25, true, 1},
+        {1, 25, false, 1},
+        {2, 25, false, 2},
+        {1.2, 30, true, 1},
+    };
+    std::string folder = test::makeTemporaryFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s at " + std::to_string(c.rate) + (c.audio ? " with sound" : " silent"));
+        test::MovieSpec spec;
+        spec.seconds = c.seconds;
+        spec.rate = c.rate;
+        spec.audio = c.audio;
+        const std::string source = folder + "/clip.MOV", output = folder + "/clip.mp4";
+        test::makeMovie(source, spec);
+        auto session = std::make_shared<AssetExportSession>(Asset::assetWithURL(source), AssetExportPresetMediumQuality);
+        session->setOutputURL(output);
+        session->setShouldOptimizeForNetworkUse(true);
+        Finished finished;
+        exportAndWait(session, finished);
+        ASSERT_EQ(session->status(), Status::completed);
+
+        auto before = test::countStream(source, true), after = test::countStream(output, true);
+        EXPECT_EQ(before.packets, int(std::lround(c.seconds * c.rate)));
+        EXPECT_EQ(after.packets, before.packets);
+        EXPECT_NEAR(after.seconds, before.seconds, 0.001);
+        EXPECT_NEAR(after.seconds, c.seconds, 0.001);
+        EXPECT_EQ(test::countStream(output, false).packets > 0, c.audio);
+        Time length = Asset::assetWithURL(output)->duration();
+        ASSERT_GT(length.timescale, 0);
+        EXPECT_EQ(length.value / length.timescale, c.wholeSeconds);
+    }
+}
+
+TEST(AssetExportSession, FFmpegWritesNothingButErrorsAndThoseToTheLog)
+{
+    std::string folder = test::makeTemporaryFolder();
+    test::MovieSpec spec;
+    spec.seconds = 0.4;
+    test::makeMovie(folder + "/clip.mov", spec);
+    // The file cut before its index: the demuxer reports an error of its own.
+    std::string bytes = readFile(folder + "/clip.mov");
+    std::ofstream(folder + "/cut.mov", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+    // Standard error goes to a file meanwhile; the project's own lines show there too.
+    std::string errors = folder + "/stderr.txt";
+    fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    FILE* sink = fopen(errors.c_str(), "w");
+    ASSERT_TRUE(sink);
+    dup2(fileno(sink), STDERR_FILENO);
+    ns::LogCapture log;
+    auto session = std::make_shared<AssetExportSession>(Asset::assetWithURL(folder + "/clip.mov"), AssetExportPresetMediumQuality);
+    session->setOutputURL(folder + "/clip.mp4");
+    Finished finished;
+    exportAndWait(session, finished);
+    bool cutOpened = Asset::assetWithURL(folder + "/cut.mov")->isReadable();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    fclose(sink);
+
+    ASSERT_EQ(session->status(), Status::completed);
+    EXPECT_FALSE(cutOpened);
+    std::string written = readFile(errors);
+    EXPECT_EQ(written.find("libx264"), std::string::npos) << written;   // the encoder's banner and statistics
+    EXPECT_TRUE(log.contains("FFmpeg: ")) << "the cut file's error reaches the log";
+    for (const auto& line : log.lines())
+        if (line.rfind("FFmpeg: ", 0) == 0)
+            EXPECT_NE(written.find(line), std::string::npos) << "every FFmpeg line goes through the log: " << line;
 }
 
 TEST(AssetExportSession, KeepsTheRotationForTheNewSize)

@@ -104,4 +104,29 @@ void makeMovie(const std::string& path, const MovieSpec& spec)
     }
 }
 
+StreamCount countStream(const std::string& path, bool video)
+{
+    StreamCount count;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << path;
+        return count;
+    }
+    avformat_find_stream_info(input, nullptr);
+    int index = av_find_best_stream(input, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index >= 0) {
+        AVStream* stream = input->streams[index];
+        if (stream->duration != AV_NOPTS_VALUE)
+            count.seconds = stream->duration * av_q2d(stream->time_base);
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(input, packet) >= 0) {
+            count.packets += packet->stream_index == index;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&input);
+    return count;
+}
+
 } // namespace av::test

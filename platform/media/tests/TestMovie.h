@@ -29,6 +29,14 @@ std::string makeTemporaryFolder();
 // Writes the movie to `path`; fails the running test when the tool fails.
 void makeMovie(const std::string& path, const MovieSpec& spec);
 
+// What a file's first stream of a kind holds, read with libavformat: the number of its
+// packets (frames, for video) and its length in seconds (0 when the container names none).
+struct StreamCount {
+    int packets = 0;
+    double seconds = 0;
+};
+StreamCount countStream(const std::string& path, bool video);
+
 // The red block's share of the picture: 1/4 of the width and of the height.
 inline bool isRed(cg::Color c) { return c.red > 0.7 && c.green < 0.3 && c.blue < 0.3 && c.alpha == 1; }
 inline bool isBlue(cg::Color c) { return c.red < 0.3 && c.green < 0.3 && c.blue > 0.7 && c.alpha == 1; }

@@ -178,7 +178,7 @@ std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr
     backend->build(title);
     window->setBackend(backend);
     // The pickers ask FileChooser; on the desktop this window's dialog answers (an empty
-    // choice is a cancel). Patterns without a media type become "any file".
+    // choice is a cancel).
     Pasteboard::generalPasteboard().setSystemWriter(&WindowBackendGtk::setClipboardText);
     std::weak_ptr<WindowBackendGtk> weak = backend;
     FileChooser::setChooser([weak](const FileChooserRequest& request, FileChooser::Result result) {
@@ -187,7 +187,7 @@ std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr
             result(std::nullopt);
             return;
         }
-        self->chooseFiles(request.title, request.mimeTypes, request.multiple, [result](std::vector<std::string> paths) {
+        self->chooseFiles(request, [result](std::vector<std::string> paths) {
             result(paths.empty() ? std::nullopt : std::optional(std::move(paths)));
         });
     });
@@ -246,8 +246,15 @@ void WindowBackendGtk::build(const std::string& title)
     g_signal_connect(m_gtkWindow, "realize", G_CALLBACK(Signals::realized), this);
 }
 
+namespace {
+// Forgets the chooser once GTK has freed it.
+void clearSlot(gpointer slot, GObject*) { *static_cast<GtkNativeDialog**>(slot) = nullptr; }
+}
+
 WindowBackendGtk::~WindowBackendGtk()
 {
+    if (m_fileChooser)
+        g_object_weak_unref(G_OBJECT(m_fileChooser), clearSlot, &m_fileChooser);
     if (m_im) {
         gtk_im_context_set_client_widget(GTK_IM_CONTEXT(m_im), nullptr);
         g_object_unref(m_im);
@@ -358,19 +365,42 @@ void WindowBackendGtk::setMenu(const MenuBuilder& builder)
     g_object_unref(bar);
 }
 
-void WindowBackendGtk::chooseFiles(const std::string& title, const std::vector<std::string>& mimeTypes, bool multiple,
-                                   std::function<void(std::vector<std::string>)> completion)
+GtkFileFilter* WindowBackendGtk::fileFilter(const FileChooserRequest& request)
+{
+    if (request.patterns.empty() && request.mimeTypes.empty())
+        return nullptr;
+    auto filter = gtk_file_filter_new();
+    std::string name;
+    for (auto& pattern : request.patterns) {
+        // GTK matches a suffix without regard to case, as admits does.
+        if (auto suffix = patternSuffix(pattern))
+            gtk_file_filter_add_suffix(filter, suffix->c_str());
+        else
+            gtk_file_filter_add_pattern(filter, pattern.c_str());
+        name += (name.empty() ? "" : ", ") + pattern;
+    }
+    for (auto& type : request.mimeTypes) {
+        gtk_file_filter_add_mime_type(filter, type.c_str());
+        name += (name.empty() ? "" : ", ") + type;
+    }
+    gtk_file_filter_set_name(filter, name.c_str());
+    return filter;
+}
+
+void WindowBackendGtk::chooseFiles(const FileChooserRequest& request, std::function<void(std::vector<std::string>)> completion)
 {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    auto chooser = gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(m_gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
-    if (!mimeTypes.empty()) {
-        auto filter = gtk_file_filter_new();
-        for (auto& type : mimeTypes)
-            gtk_file_filter_add_mime_type(filter, type.c_str());
+    auto chooser = gtk_file_chooser_native_new(request.title.c_str(), GTK_WINDOW(m_gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multiple);
+    // The only filter, so the dialog offers no way round it.
+    if (auto filter = fileFilter(request)) {
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+        gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
         g_object_unref(filter);
     }
+    if (m_fileChooser)
+        g_object_weak_unref(G_OBJECT(m_fileChooser), clearSlot, &m_fileChooser);
+    m_fileChooser = GTK_NATIVE_DIALOG(chooser);
     auto keep = new std::function<void(std::vector<std::string>)>(std::move(completion));
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
         std::unique_ptr<std::function<void(std::vector<std::string>)>> done(static_cast<std::function<void(std::vector<std::string>)>*>(data));
@@ -391,6 +421,7 @@ void WindowBackendGtk::chooseFiles(const std::string& title, const std::vector<s
             (*done)(paths);
         g_object_unref(dialog);
     }), keep);
+    g_object_weak_ref(G_OBJECT(chooser), clearSlot, &m_fileChooser);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     G_GNUC_END_IGNORE_DEPRECATIONS
 }

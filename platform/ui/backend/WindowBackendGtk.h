@@ -8,6 +8,7 @@
 // main run loop's context). Needs a display: gtk_init_check failing gives none from attach.
 
 #include "platform/graphics/Point.h"
+#include "platform/ui/FileChooser.h"
 #include "platform/ui/WindowBackend.h"
 
 #include <functional>
@@ -16,6 +17,8 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkFileFilter GtkFileFilter;
+typedef struct _GtkNativeDialog GtkNativeDialog;
 
 namespace ui {
 
@@ -38,9 +41,13 @@ public:
     // The menu bar from the builder's menus; shortcuts are window-wide.
     void setMenu(const MenuBuilder& builder);
 
-    // A file chooser; `completion` gets the chosen paths (empty when cancelled).
-    void chooseFiles(const std::string& title, const std::vector<std::string>& mimeTypes, bool multiple,
-                     std::function<void(std::vector<std::string>)> completion);
+    // A file chooser that shows only what the request admits; `completion` gets the chosen
+    // paths (empty when cancelled).
+    void chooseFiles(const FileChooserRequest& request, std::function<void(std::vector<std::string>)> completion);
+    // The chooser's filter for the request (a new reference), none for any file.
+    static GtkFileFilter* fileFilter(const FileChooserRequest& request);
+    // The chooser on screen, none when it is closed.
+    GtkNativeDialog* fileChooser() const { return m_fileChooser; }
 
     static void setClipboardText(const std::string& text);
     static void readClipboardText(std::function<void(std::string)> completion);
@@ -61,6 +68,7 @@ private:
     GtkWidget* m_area = nullptr;
     GtkWidget* m_menuBar = nullptr;
     void* m_im = nullptr;
+    GtkNativeDialog* m_fileChooser = nullptr;
     bool m_resizing = false;
     cg::Point m_pointer; // last seen over the drawing area
     int m_frames = 0;

@@ -1,4 +1,5 @@
 // Image and document pickers over a scripted file chooser.
+#include "platform/foundation/Log.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/DocumentPickerViewController.h"
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <unistd.h>
 
 using namespace uitest;
@@ -105,6 +108,7 @@ TEST(PickerTests, ImagePickerReportsThePictureOrACancel)
     EXPECT_EQ(stage.requests.back().mimeTypes, (std::vector<std::string>{"image/*"}));
 
     receiver->info.reset();
+    std::ofstream(stage.dir / "movie.mp4") << "a movie";
     stage.answer = std::vector<std::string>{(stage.dir / "movie.mp4").string()};
     present(ui::ImagePickerControllerSourceType::PhotoLibrary, {"public.movie"});
     ASSERT_TRUE(receiver->info);
@@ -148,11 +152,14 @@ TEST(PickerTests, DocumentPickerClosesItselfAndReportsTheFilesInOrder)
     auto picker = std::make_shared<ui::DocumentPickerViewController>(std::vector<std::string>{"mp4"}, ui::DocumentPickerMode::Import);
     picker->setAllowsMultipleSelection(true);
     picker->setDelegate(receiver);
-    stage.answer = std::vector<std::string>{"/tmp/b.mp4", "/tmp/a.mp4"};
+    std::string b = (stage.dir / "b.mp4").string(), a = (stage.dir / "a.mp4").string();
+    std::ofstream(b) << "b";
+    std::ofstream(a) << "a";
+    stage.answer = std::vector<std::string>{b, a};
     ASSERT_TRUE(stage.root->presentViewController(picker, true));
     ns::RunLoop::main().runUntil([&] { return receiver->urls.size() >= 2 && !stage.root->presentedViewController(); }, 30);
     EXPECT_TRUE(stage.requests.back().multiple);
-    EXPECT_EQ(receiver->urls, (std::vector<std::string>{"file:///tmp/b.mp4", "file:///tmp/a.mp4"}));
+    EXPECT_EQ(receiver->urls, (std::vector<std::string>{"file://" + b, "file://" + a}));
     EXPECT_TRUE(receiver->closedFirst);
 
     auto again = std::make_shared<ui::DocumentPickerViewController>(std::vector<std::string>{"public.data"}, ui::DocumentPickerMode::Import);
@@ -162,4 +169,67 @@ TEST(PickerTests, DocumentPickerClosesItselfAndReportsTheFilesInOrder)
     ns::RunLoop::main().runUntil([&] { return receiver->cancels >= 1 && !stage.root->presentedViewController(); }, 30);
     EXPECT_EQ(receiver->cancels, 1);
     EXPECT_EQ(stage.root->presentedViewController(), nullptr);
+}
+
+// The document types as the chooser's filter, and which real files each admits: by name
+// (any case) for extensions, by the content type read from the file for media kinds.
+TEST(PickerTests, DocumentTypesAdmitOnlyTheirFiles)
+{
+    PickerStage stage;
+    auto file = [&](const std::string& name, const std::string& content) {
+        auto path = (stage.dir / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    };
+    std::string png = stage.writePicture();
+    std::ifstream in(png, std::ios::binary);
+    const std::string pngBytes {std::istreambuf_iterator<char>(in), {}};
+    const std::string names[] = {
+        file("a.jpg", "x"), file("B.JPEG", "x"), file("c.Png", "x"), file("d.gif", "GIF89a"), file("clip.mp4", "x"),
+        file("clip.MOV", "x"), file("song.mp3", "x"), file("SONG.MP3", "x"), file("notes.txt", "text"),
+        file("picture", pngBytes), file("song.mp3.txt", "x")};
+    struct Case {
+        std::vector<std::string> types;
+        std::vector<std::string> patterns, mimeTypes;
+        std::set<std::string> admitted; // file names
+    } cases[] = {
+        {{"jpg", "jpeg", "png"}, {"*.jpg", "*.jpeg", "*.png"}, {}, {"a.jpg", "B.JPEG", "c.Png"}},
+        {{"mp4"}, {"*.mp4"}, {}, {"clip.mp4"}},
+        {{"public.mp3"}, {"*.mp3"}, {}, {"song.mp3", "SONG.MP3"}},
+        {{"public.jpeg", "public.mpeg-4"}, {"*.jpg", "*.jpeg", "*.mp4"}, {}, {"a.jpg", "B.JPEG", "clip.mp4"}},
+        {{"public.image"}, {}, {"image/*"}, {"a.jpg", "B.JPEG", "c.Png", "d.gif", "picture"}},
+        {{"public.movie"}, {}, {"video/*"}, {"clip.mp4", "clip.MOV"}},
+        {{"public.data"}, {}, {}, {"a.jpg", "B.JPEG", "c.Png", "d.gif", "clip.mp4", "clip.MOV", "song.mp3", "SONG.MP3",
+                                     "notes.txt", "picture", "song.mp3.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.types.front());
+        auto request = ui::DocumentPickerViewController(c.types, ui::DocumentPickerMode::Import).request();
+        EXPECT_EQ(request.patterns, c.patterns);
+        EXPECT_EQ(request.mimeTypes, c.mimeTypes);
+        std::set<std::string> admitted;
+        for (const auto& path : names)
+            if (request.admits(path))
+                admitted.insert(std::filesystem::path(path).filename().string());
+        EXPECT_EQ(admitted, c.admitted);
+    }
+
+    // Whatever the chooser answers goes through the same test: a typed-in name of another
+    // kind is left out, and a choice with nothing admitted is a cancel.
+    auto receiver = std::make_shared<DocumentReceiver>();
+    stage.answer = std::vector<std::string>{names[0], names[8], names[2]};
+    auto picker = std::make_shared<ui::DocumentPickerViewController>(std::vector<std::string>{"jpg", "jpeg", "png"}, ui::DocumentPickerMode::Import);
+    picker->setAllowsMultipleSelection(true);
+    picker->setDelegate(receiver);
+    ns::LogCapture log;
+    ASSERT_TRUE(stage.root->presentViewController(picker, false));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !receiver->urls.empty(); }, 5));
+    EXPECT_EQ(receiver->urls, (std::vector<std::string>{"file://" + names[0], "file://" + names[2]}));
+    EXPECT_TRUE(log.contains(names[8])) << "the left-out file is logged";
+
+    stage.answer = std::vector<std::string>{names[8]};
+    auto again = std::make_shared<ui::DocumentPickerViewController>(std::vector<std::string>{"public.mp3"}, ui::DocumentPickerMode::Import);
+    again->setDelegate(receiver);
+    ASSERT_TRUE(stage.root->presentViewController(again, false));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return receiver->cancels == 1; }, 5));
 }

@@ -37,10 +37,16 @@ TEST(PelkEmailTextField, AddressTestMatchesTheWholeText)
     for (const auto& c : cases)
         EXPECT_EQ(PelkEmailTextField::validateEmail(std::string(c.text)), c.valid) << "'" << c.text << "'";
     EXPECT_FALSE(PelkEmailTextField::validateEmail(std::nullopt));
+    // A pasted text of a million characters is answered, not a crash.
+    const std::string pasted(1000000, 'x');
+    EXPECT_TRUE(PelkEmailTextField::validateEmail(pasted + "@example.com"));
+    EXPECT_FALSE(PelkEmailTextField::validateEmail(pasted));
 
     auto field = PelkEmailTextField::make(cg::Rect(0, 0, 200, 44));
     EXPECT_FALSE(field->completed());
     field->setText("alice@example.com");
+    EXPECT_TRUE(field->completed());
+    field->setText(pasted + "@example.com");
     EXPECT_TRUE(field->completed());
 }
 
