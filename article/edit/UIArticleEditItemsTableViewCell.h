@@ -2,7 +2,8 @@
 // A strip's own list of media items and the dictionaries of the server items removed from it,
 // for one kind of tile: the list handed over by the owner (none shows no tile at all, not even
 // the add tile), the tiles filled from it in the strip's order and style, moves and removals,
-// and the removed list, which only grows and stays none until the first server item goes.
+// and the removed list, which grows with each server item removed (and loses those whose removal
+// a save has done) and stays none until the first server item goes.
 // Main thread.
 
 #include "article/edit/UIArticleEditMediaTableViewCell.h"
@@ -12,6 +13,7 @@
 #include "article/media/NSArticleVideoObject.h"
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +23,10 @@ inline const std::optional<ns::Json>& serverDictionary(const NSArticleImageObjec
 inline const std::optional<ns::Json>& serverDictionary(const NSArticleVideoObject& item) { return item.videoDictionary(); }
 inline const std::optional<ns::Json>& serverDictionary(const NSArticleFileObject& item) { return item.fileDictionary(); }
 inline const std::optional<ns::Json>& serverDictionary(const NSArticleMP3Object& item) { return item.mp3Dictionary(); }
+inline void setServerDictionary(NSArticleImageObject& item, ns::Json record) { item.setImageDictionary(std::move(record)); }
+inline void setServerDictionary(NSArticleVideoObject& item, ns::Json record) { item.setVideoDictionary(std::move(record)); }
+inline void setServerDictionary(NSArticleFileObject& item, ns::Json record) { item.setFileDictionary(std::move(record)); }
+inline void setServerDictionary(NSArticleMP3Object& item, ns::Json record) { item.setMp3Dictionary(std::move(record)); }
 
 // `Tile` and `AddTile` name their item and delegate types (`Item`, `Delegate`); the strip that
 // derives from this adopts both delegates.
@@ -29,6 +35,16 @@ class UIArticleEditItemsTableViewCell : public UIArticleEditMediaTableViewCell {
 public:
     using Item = typename Tile::Item;
     using Items = std::vector<std::shared_ptr<Item>>;
+
+    // A removal the server has answered: its dictionary is not sent again by a later save.
+    void forgetRemoved(const ns::Json& dictionary)
+    {
+        if (!m_removed)
+            return;
+        auto found = std::find(m_removed->begin(), m_removed->end(), dictionary);
+        if (found != m_removed->end())
+            m_removed->erase(found);
+    }
 
     // The row height for a list in a style; no list counts as empty.
     static double heightFor(const std::optional<Items>& items, std::int64_t style)

@@ -12,6 +12,42 @@
 #include "platform/media/Asset.h"
 
 #include <algorithm>
+#include <set>
+
+namespace {
+// Targets of conversions still running, which have no file yet (the export writes beside its
+// target and renames at the end). Main thread.
+std::set<std::string>& pendingTargets()
+{
+    static std::set<std::string> targets;
+    return targets;
+}
+}
+
+std::string UIArticleEditVideosTableViewCell::freeDocumentsPath(const std::string& name)
+{
+    const std::string folder = ns::documentsDirectory();
+    const std::string extension = ns::pathExtension(name);
+    const std::string stem = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+    std::string path = ns::appendingPathComponent(folder, name);
+    for (int number = 2; ns::FileManager::fileExists(path) || pendingTargets().count(path); ++number)
+        path = ns::appendingPathComponent(folder,
+            ns::format("%s %d", stem.c_str(), number) + (extension.empty() ? "" : "." + extension));
+    return path;
+}
+
+void UIArticleEditVideosTableViewCell::forgetCopy(const std::string& path)
+{
+    m_copies.erase(std::remove(m_copies.begin(), m_copies.end(), path), m_copies.end());
+}
+
+void UIArticleEditVideosTableViewCell::removeCopies()
+{
+    for (const auto& copy : m_copies)
+        if (!pendingTargets().count(copy))
+            ns::FileManager::removeItem(copy);
+    m_copies.clear();
+}
 
 std::shared_ptr<UIArticleEditVideosTableViewCell> UIArticleEditVideosTableViewCell::make(ui::TableViewCellStyle style,
                                                  std::string reuseIdentifier)
@@ -103,8 +139,11 @@ void UIArticleEditVideosTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePi
         return;
     const std::string& source = *info.mediaURL;
     std::string sourcePath = NSArticleFileURL::pathForURL(source);
-    // The converted file keeps the picked file's name and extension.
-    std::string target = ns::appendingPathComponent(ns::documentsDirectory(), ns::lastPathComponent(sourcePath));
+    // The converted file keeps the picked file's name and extension unless another file (two
+    // movies of one name from two folders, or the picked movie itself) already has it.
+    std::string target = freeDocumentsPath(ns::lastPathComponent(sourcePath));
+    pendingTargets().insert(target);
+    m_copies.push_back(target);
     auto item = std::make_shared<NSArticleVideoObject>();
     item->setVideoFile(target);
     if (auto asset = av::Asset::assetWithURL(sourcePath))
@@ -113,12 +152,15 @@ void UIArticleEditVideosTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePi
     // The picker stays up while the conversion runs; progress is not shown.
     std::weak_ptr<UIArticleEditVideosTableViewCell> weak = self();
     auto shown = std::static_pointer_cast<ui::ViewController>(picker.shared_from_this());
-    NSMov2Mp4().convertMovSourceURL(sourcePath, target, [weak, item, shown](bool finished, float, const std::optional<av::Error>&) {
+    NSMov2Mp4().convertMovSourceURL(sourcePath, target, [weak, item, shown, target](bool finished, float, const std::optional<av::Error>&) {
         if (!finished)
             return;
-        ns::dispatchMain([weak, item, shown] {
+        ns::dispatchMain([weak, item, shown, target] {
+            pendingTargets().erase(target);
             if (auto strip = weak.lock())
                 strip->addVideoItemWith(item);
+            else
+                ns::FileManager::removeItem(target); // its editor has ended
             shown->dismissViewControllerAnimated(true);
         });
     });
@@ -135,9 +177,10 @@ void UIArticleEditVideosTableViewCell::didPickDocumentsAtURLs(ui::DocumentPicker
         NSArticleFileURL::startAccessingSecurityScopedResource(url);
         std::string path = NSArticleFileURL::pathForURL(url);
         std::string name = ns::format("%d_", int(ns::random32() % 1000000)) + ns::lastPathComponent(path);
-        std::string target = ns::appendingPathComponent(ns::documentsDirectory(), name);
+        std::string target = freeDocumentsPath(name);
         // A failed copy is not reported: the item points at the target all the same.
-        ns::FileManager::copyItem(path, target);
+        if (ns::FileManager::copyItem(path, target))
+            m_copies.push_back(target);
         auto item = std::make_shared<NSArticleVideoObject>();
         item->setVideoFile(target);
         addVideoItemWith(item);

@@ -2,9 +2,12 @@
 // The video strip of the article editor: one tile per video, in the article's order, then the
 // add tile, which opens the photo library (on the desktop, a choice of the photo library or MP4
 // files). A movie from the photo library is read for its recording metadata and converted to
-// MP4 in the Documents folder, and shows once the conversion has ended; an MP4 file is copied
-// there under a random number prefix. Every local video gets its first frame, length and size
-// when it is appended. The strip owns its items and the dictionaries of the server videos
+// MP4 in the Documents folder under its own name, and shows once the conversion has ended; an
+// MP4 file is copied there under a random number prefix. A name already taken there (a file, or
+// a conversion still running) gets a number before its extension, so no copy ever replaces
+// another file. Every local video gets its first frame, length and size when it is appended.
+// The strip keeps the paths of the copies it made and removes those not uploaded when the
+// editor ends. The strip owns its items and the dictionaries of the server videos
 // removed from it, and reports every change to its delegate, the editor.
 // Main thread; the conversion's end is handed over from the export's thread. Nothing is shown
 // on a failure: a failed conversion or copy still adds the item, pointing at its target path.
@@ -63,6 +66,14 @@ public:
     // of a key winning; an ISO 6709 place is cut by position, each piece only when it is whole.
     static void takeMetadata(NSArticleVideoObject& item, const std::vector<av::MetadataItem>& metadata);
 
+    // The copies this strip made in the Documents folder that are still its own to remove.
+    const std::vector<std::string>& copies() const { return m_copies; }
+    // An uploaded copy, which its upload already removed, is no longer the strip's.
+    void forgetCopy(const std::string& path);
+    // Removes every copy that is still the strip's (never a file the user picked).
+    void removeCopies();
+    ~UIArticleEditVideosTableViewCell() override { removeCopies(); }
+
 protected:
     void reportTextAndValueChanged() override
     {
@@ -77,5 +88,10 @@ protected:
 
 private:
     std::shared_ptr<UIArticleEditVideosTableViewCell> self() { return std::static_pointer_cast<UIArticleEditVideosTableViewCell>(sharedView()); }
+    // A path in the Documents folder for `name`: the name itself when it is free, else the
+    // name with " 2", " 3"... before its extension.
+    static std::string freeDocumentsPath(const std::string& name);
+
     std::weak_ptr<UIArticleEditVideosTableViewCellDelegate> m_delegate;
+    std::vector<std::string> m_copies;
 };

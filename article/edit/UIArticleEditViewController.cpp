@@ -141,6 +141,9 @@ void UIArticleEditViewController::viewDidAppear(bool animated)
 
 void UIArticleEditViewController::cancel()
 {
+    // The editor ends here: copies of videos that were never uploaded are of no more use.
+    if (m_videosCell)
+        m_videosCell->removeCopies();
     if (presentingViewController()) {
         dismissViewControllerAnimated(true);
         return;
@@ -293,11 +296,13 @@ std::shared_ptr<ui::TableViewCell> UIArticleEditViewController::titleCell(const 
         m_titleField->setReturnKeyType(ui::ReturnKeyType::Continue);
         m_titleField->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth);
         cell->addSubview(m_titleField);
+        // Filled once: a cell made again later (or an article adopted after a failed save)
+        // must not replace what the user typed.
+        if (nonEmpty(m_preArticleTitle))
+            m_titleField->setText(*m_preArticleTitle);
+        if (m_articleDictionary)
+            m_titleField->setText(NSArticleRecord::stringForKey(*m_articleDictionary, "title"));
     }
-    if (nonEmpty(m_preArticleTitle))
-        m_titleField->setText(*m_preArticleTitle);
-    if (m_articleDictionary)
-        m_titleField->setText(NSArticleRecord::stringForKey(*m_articleDictionary, "title"));
     return cell;
 }
 
@@ -325,11 +330,11 @@ std::shared_ptr<ui::TableViewCell> UIArticleEditViewController::textCell(const u
         cell->addConstraint(ui::LayoutConstraint::constraintWithItem(cell, ui::LayoutConstraint::Attribute::Height,
             ui::LayoutConstraint::Relation::Equal, m_textTextField, ui::LayoutConstraint::Attribute::Height, 1,
             textRowMargin));
+        if (nonEmpty(m_preArticleText))
+            m_textTextField->setText(*m_preArticleText);
+        if (m_articleDictionary)
+            m_textTextField->setText(NSArticleRecord::stringForKey(*m_articleDictionary, "text"));
     }
-    if (nonEmpty(m_preArticleText))
-        m_textTextField->setText(*m_preArticleText);
-    if (m_articleDictionary)
-        m_textTextField->setText(NSArticleRecord::stringForKey(*m_articleDictionary, "text"));
     return cell;
 }
 
@@ -403,6 +408,14 @@ UIArticleEditViewController::Media UIArticleEditViewController::media() const
     if (m_mp3sCell)
         media.removedMP3s = listOr(m_mp3sCell->removedMP3sDictionaryArray());
     return media;
+}
+
+void UIArticleEditViewController::ensureStrips()
+{
+    imagesCell({1, 0});
+    videosCell({2, 0});
+    filesCell({3, 0});
+    mp3Cell({4, 0});
 }
 
 template <class Strip>

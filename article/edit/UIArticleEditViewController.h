@@ -12,9 +12,11 @@
 //
 // Thread: main thread, except the waiting thread, which only sleeps, reads the count and logs;
 // it hands the reload to the main thread. A running save keeps the editor alive.
-// Failures: a failed creation, article update or reload shows the "Failed" alert (OK closes the
-// editor); a failed upload, removal, order or caption request is only logged; a failing POST
-// or reload leaves its reply body in "Documents/error.html".
+// Failures: after any failed request of a save the "Failed" alert shows and the editor stays
+// open with everything entered (OK takes the overlay down and enables POST again), so a later
+// save sends only what is still to do: a created article is edited from then on, an uploaded
+// item is a server item, a done removal is not repeated. A failing POST or reload leaves its
+// reply body in "Documents/error.html".
 
 #include "article/edit/UIArticleEditFileTableViewCell.h"
 #include "article/edit/UIArticleEditImagesTableViewCell.h"
@@ -209,18 +211,25 @@ private:
     void countedRequest(const std::string& path, std::function<void(const std::optional<std::string>& error)> answered,
         bool raise = true);
     // Raises the count, then uploads; the handler lowers it, logs under `logName` and on
-    // success runs `succeeded`.
+    // success runs `succeeded` with the site's record of the new medium (its reply's "result").
     void sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,
-        std::function<void()> succeeded);
+        std::function<void(const std::optional<ns::Json>& record)> succeeded);
+    // Makes the strips whose rows were not shown yet, so that what a failed save did is kept
+    // in their items for the next save.
+    void ensureStrips();
+    // The save goes on after a failed request; its end shows the alert instead of closing.
+    void requestFailed() { m_saveFailed = true; }
     // Replaces "Documents/error.html" with a failed request's body; nothing without one.
     static void writeErrorPage(const std::optional<std::string>& body);
     // A server item's "id" as text ("" without one).
     static std::string mediaID(const std::optional<ns::Json>& dictionary);
     void reloadArticle(const std::string& articleID, bool isNewArticle);
     void showFailureAlert();
+    void reloadStrips();
     std::shared_ptr<UIArticleEditViewController> sharedEditor();
 
     std::atomic<long> m_uploadTasksNum{0};
+    bool m_saveFailed = false; // a request of the running save failed (main thread)
     std::shared_ptr<UIArticleEditImagesTableViewCell> m_imagesCell;
     std::optional<ui::IndexPath> m_imagesCellIndexPath;
     std::shared_ptr<UIArticleEditVideosTableViewCell> m_videosCell;

@@ -54,7 +54,7 @@ std::string UIArticleEditViewController::mediaID(const std::optional<ns::Json>& 
 }
 
 void UIArticleEditViewController::sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,
-    std::function<void()> succeeded)
+    std::function<void(const std::optional<ns::Json>& record)> succeeded)
 {
     ++m_uploadTasksNum;
     auto self = sharedEditor();
@@ -65,12 +65,16 @@ void UIArticleEditViewController::sendUpload(const char* logName, const std::str
             if (error) {
                 writeErrorPage(result);
                 ns::log("post %s error:%s", name.c_str(), error->c_str());
+                self->requestFailed();
                 return;
             }
-            const auto record = ns::JSONSerialization::JSONObjectWithData(result.value_or(""));
-            ns::log("upload %s result:%s", name.c_str(), record ? ns::description(*record).c_str() : "(null)");
+            const auto reply = ns::JSONSerialization::JSONObjectWithData(result.value_or(""));
+            ns::log("upload %s result:%s", name.c_str(), reply ? ns::description(*reply).c_str() : "(null)");
+            std::optional<ns::Json> record;
+            if (reply && reply->is_object() && reply->contains("result") && (*reply)["result"].is_object())
+                record = (*reply)["result"];
             if (succeeded)
-                succeeded();
+                succeeded(record);
         },
         [name](double fraction) {
             ns::log("upload %s progress:%s", name.c_str(), ns::format("%.3f%%", fraction * 100).c_str());
@@ -78,9 +82,24 @@ void UIArticleEditViewController::sendUpload(const char* logName, const std::str
 }
 
 namespace {
+// Ids go into queries encoded, as every other value: an id is the server's text, not ours.
+std::string encodedID(const std::string& id)
+{
+    return NSDjangoStringEncoder::encoder(id);
+}
 std::string uploadPath(const char* medium, const std::string& articleID, long sort)
 {
-    return ns::format("article/%s_update?article_id=%s&value=%ld", medium, articleID.c_str(), sort);
+    return ns::format("article/%s_update?article_id=%s&value=%ld", medium, encodedID(articleID).c_str(), sort);
+}
+// An uploaded item is a server item from then on: a later save of this editor (after a failed
+// request) gives it its place instead of uploading it again.
+template <class Item>
+std::function<void(const std::optional<ns::Json>&)> adopt(const std::shared_ptr<Item>& item)
+{
+    return [item](const std::optional<ns::Json>& record) {
+        if (record)
+            setServerDictionary(*item, *record);
+    };
 }
 }
 
@@ -90,7 +109,7 @@ void UIArticleEditViewController::uploadImage(const std::shared_ptr<NSArticleIma
     PelkServerParts parts;
     addJPEG(parts, "image.jpg", item->image());
     addText(parts, "text", item->text());
-    sendUpload("image", uploadPath("image", articleID, sort), parts, {});
+    sendUpload("image", uploadPath("image", articleID, sort), parts, adopt(item));
 }
 
 void UIArticleEditViewController::uploadVideo(const std::shared_ptr<NSArticleVideoObject>& item, long sort,
@@ -107,10 +126,16 @@ void UIArticleEditViewController::uploadVideo(const std::shared_ptr<NSArticleVid
     parts["duration"] = ns::format("%.0f", double(item->duration()));
     // The item's own copy in the Documents folder goes once the server has the video.
     const auto videoFile = item->videoFile();
-    sendUpload("video", uploadPath("video", articleID, sort), parts, [videoFile] {
-        if (videoFile)
-            ns::FileManager::removeItem(*videoFile);
-    });
+    auto self = sharedEditor();
+    sendUpload("video", uploadPath("video", articleID, sort), parts,
+        [self, videoFile, adopted = adopt(item)](const std::optional<ns::Json>& record) {
+            if (videoFile) {
+                ns::FileManager::removeItem(*videoFile);
+                if (self->m_videosCell)
+                    self->m_videosCell->forgetCopy(*videoFile);
+            }
+            adopted(record);
+        });
 }
 
 void UIArticleEditViewController::uploadFile(const std::shared_ptr<NSArticleFileObject>& item, long sort,
@@ -121,7 +146,7 @@ void UIArticleEditViewController::uploadFile(const std::shared_ptr<NSArticleFile
     addText(parts, "text", item->text());
     if (item->fileName())
         parts["filename"] = *item->fileName();
-    sendUpload("file", uploadPath("file", articleID, sort), parts, {});
+    sendUpload("file", uploadPath("file", articleID, sort), parts, adopt(item));
 }
 
 void UIArticleEditViewController::uploadMP3(const std::shared_ptr<NSArticleMP3Object>& item, long sort,
@@ -134,7 +159,7 @@ void UIArticleEditViewController::uploadMP3(const std::shared_ptr<NSArticleMP3Ob
     if (item->fileName())
         parts["filename"] = *item->fileName();
     // MP3s report with the file texts.
-    sendUpload("file", uploadPath("mp3", articleID, sort), parts, {});
+    sendUpload("file", uploadPath("mp3", articleID, sort), parts, adopt(item));
 }
 
 void UIArticleEditViewController::countedRequest(const std::string& path,
@@ -146,6 +171,8 @@ void UIArticleEditViewController::countedRequest(const std::string& path,
     PelkServer::shareServer()->request(path,
         [self, answered = std::move(answered)](std::optional<std::string>, std::optional<std::string> error) {
             --self->m_uploadTasksNum;
+            if (error)
+                self->requestFailed();
             if (answered)
                 answered(error);
         });
@@ -154,21 +181,31 @@ void UIArticleEditViewController::countedRequest(const std::string& path,
 namespace {
 std::string sortQuery(const char* medium, const std::string& id, const std::string& sort)
 {
-    return ns::format("article/%s_update?id=%s&value=%s", medium, id.c_str(), sort.c_str());
+    return ns::format("article/%s_update?id=%s&value=%s", medium, encodedID(id).c_str(), sort.c_str());
 }
 std::string textQuery(const char* medium, const std::string& id, const std::optional<std::string>& caption)
 {
-    return ns::format("article/%s_update?id=%s&text=%s", medium, id.c_str(), NSDjangoStringEncoder::encoder(caption).c_str());
+    return ns::format("article/%s_update?id=%s&text=%s", medium, encodedID(id).c_str(),
+        NSDjangoStringEncoder::encoder(caption).c_str());
 }
-std::function<void(const std::optional<std::string>&)> removalLog(const char* medium)
+// Logs the removal's answer; a done removal leaves the strip's removed list, so that a later
+// save after a failure does not send it again.
+template <class Strip>
+std::function<void(const std::optional<std::string>&)> removal(const char* medium, std::shared_ptr<Strip> strip,
+    ns::Json dictionary)
 {
     const std::string name = medium;
-    return [name](const std::optional<std::string>& error) {
+    return [name, strip = std::move(strip), dictionary = std::move(dictionary)](const std::optional<std::string>& error) {
         ns::log(error ? "remove %s failed." : "remove %s success.", name.c_str());
+        if (!error && strip)
+            strip->forgetRemoved(dictionary);
     };
 }
+std::string removalPath(const char* medium, const std::string& id)
+{
+    return ns::format("article/%s_remove?id=%s", medium, encodedID(id).c_str());
 }
-
+}
 void UIArticleEditViewController::updateServerImageSort(const std::string& sort, const std::string& imageID)
 {
     countedRequest(sortQuery("image", imageID, sort), {});
@@ -221,21 +258,21 @@ void UIArticleEditViewController::updateServerSortThenText(const char* medium, c
 
 void UIArticleEditViewController::removeServerImage(const ns::Json& dictionary)
 {
-    countedRequest("article/image_remove?id=" + mediaID(dictionary), removalLog("image"));
+    countedRequest(removalPath("image", mediaID(dictionary)), removal("image", m_imagesCell, dictionary));
 }
 
 void UIArticleEditViewController::removeServerVideo(const ns::Json& dictionary)
 {
-    countedRequest("article/video_remove?id=" + mediaID(dictionary), removalLog("video"));
+    countedRequest(removalPath("video", mediaID(dictionary)), removal("video", m_videosCell, dictionary));
 }
 
 void UIArticleEditViewController::removeServerFile(const ns::Json& dictionary)
 {
-    countedRequest("article/file_remove?id=" + mediaID(dictionary), removalLog("file"));
+    countedRequest(removalPath("file", mediaID(dictionary)), removal("file", m_filesCell, dictionary));
 }
 
 void UIArticleEditViewController::removeServerMP3(const ns::Json& dictionary)
 {
-    countedRequest("article/mp3_remove?id=" + mediaID(dictionary), removalLog("mp3"));
+    countedRequest(removalPath("mp3", mediaID(dictionary)), removal("mp3", m_mp3sCell, dictionary));
 }
 

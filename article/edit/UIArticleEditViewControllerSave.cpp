@@ -16,6 +16,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "server/client/NSDjangoStringEncoder.h"
 #include "server/client/PelkServer.h"
 
 namespace {
@@ -67,6 +68,8 @@ void UIArticleEditViewController::save()
     if (m_postButton)
         m_postButton->setEnabled(false);
     m_postingView->startAnimated();
+    ensureStrips();
+    m_saveFailed = false;
 
     if (!m_articleDictionary) {
         uploadNewArticle();
@@ -95,7 +98,7 @@ void UIArticleEditViewController::save()
 
     ++m_uploadTasksNum;
     auto self = sharedEditor();
-    PelkServer::shareServer()->postURL(std::string(articlePath) + "?id=" + articleID,
+    PelkServer::shareServer()->postURL(std::string(articlePath) + "?id=" + NSDjangoStringEncoder::encoder(articleID),
         {{"title", currentTitle()}, {"text", currentText()}},
         [self](std::optional<std::string> result, std::optional<std::string> error) {
             --self->m_uploadTasksNum;
@@ -103,7 +106,8 @@ void UIArticleEditViewController::save()
                 return;
             ns::log("save article failed error: %s", error->c_str());
             writeErrorPage(result);
-            self->showFailureAlert();
+            // The alert waits for the end of the save: the other requests still answer.
+            self->requestFailed();
         });
     waitingForUploadArticleID(articleID, false);
 }
@@ -128,6 +132,9 @@ void UIArticleEditViewController::uploadNewArticle()
                 return;
             }
             const std::string articleID = NSArticleRecord::idString(*created).value_or("");
+            // From here on the editor edits this article: a save after a failure must not
+            // create another one.
+            self->m_articleDictionary = *created;
             const auto items = self->media();
             for (size_t i = 0; i < items.images.size(); ++i)
                 self->uploadImage(items.images[i], long(i), articleID);
@@ -174,8 +181,15 @@ void UIArticleEditViewController::reloadArticle(const std::string& articleID, bo
                 return;
             }
             ns::logLine(isNewArticle ? "upload new article completed." : "update article's title & text success.");
+            // Announced whatever failed, so the list shows what the site holds.
             ns::NotificationCenter::defaultCenter().postNotificationName(
                 isNewArticle ? newArticleNotification : updateNotification, *article);
+            if (self->m_saveFailed) {
+                self->m_articleDictionary = *article;
+                self->reloadStrips();
+                self->showFailureAlert();
+                return;
+            }
             self->m_postingView->stopAnimated();
             ns::dispatchMainAfter(0.2, [self] { self->cancel(); });
         });
@@ -185,11 +199,12 @@ void UIArticleEditViewController::showFailureAlert()
 {
     auto alert = ui::AlertController::alertControllerWithTitle("Failed", std::nullopt, ui::AlertControllerStyle::Alert);
     auto self = sharedEditor();
+    // The editor stays with what the user entered, to be saved again or cancelled on purpose.
     alert->addAction(ui::AlertAction::actionWithTitle("OK", ui::AlertActionStyle::Default, [self](ui::AlertAction&) {
         if (self->m_postingView)
             self->m_postingView->stopAnimated();
-        if (auto navigation = self->navigationController())
-            navigation->popViewControllerAnimated(true);
+        if (self->m_postButton)
+            self->m_postButton->setEnabled(true);
     }));
     presentViewController(alert, true);
 }
@@ -214,4 +229,13 @@ void UIArticleEditViewController::createArticleForPre()
             ns::NotificationCenter::defaultCenter().postNotificationName(newArticleNotification, *created);
             ns::dispatchMain([self] { self->viewDidAppear(false); });
         });
+}
+
+void UIArticleEditViewController::reloadStrips()
+{
+    // Uploaded items now show as the site's media.
+    for (auto* strip : std::initializer_list<UIArticleEditMediaTableViewCell*> {m_imagesCell.get(), m_videosCell.get(),
+             m_filesCell.get(), m_mp3sCell.get()})
+        if (strip)
+            strip->collectionView()->reloadData();
 }

@@ -217,6 +217,56 @@ TEST(StripPickers, MovieFromTheLibraryShowsOnlyOnceConvertedAndThePickerClosesTh
     std::filesystem::remove(target);
 }
 
+TEST(StripPickers, MoviesOfOneNameAndAMovieFromDocumentsEachGetAConvertedFileOfTheirOwn)
+{
+    PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Phone);
+    stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
+    const std::string documents = testHome().documents();
+    // Two IMG_0001.MOV from two folders, told apart by their size and length, and a movie
+    // that already lies in Documents.
+    struct Pick {
+        std::string source;
+        int width, height;
+        double seconds;
+    } picks[] = {
+        {stage.folder + "/a/IMG_0001.MOV", 320, 240, 1.0},
+        {stage.folder + "/b/IMG_0001.MOV", 160, 120, 2.0},
+        {documents + "/IMG_0002.MOV", 96, 64, 1.0},
+    };
+    for (auto& pick : picks) {
+        std::filesystem::create_directories(ns::deletingLastPathComponent(pick.source));
+        av::test::MovieSpec spec;
+        spec.width = pick.width;
+        spec.height = pick.height;
+        spec.seconds = pick.seconds;
+        av::test::makeMovie(pick.source, spec);
+    }
+    const auto ownSize = std::filesystem::file_size(picks[2].source);
+    for (int i = 0; i < 3; ++i) {
+        stage.answer = std::vector<std::string> {picks[i].source};
+        stage.tapAddTile();
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == i + 1; }, 60));
+        settle();
+    }
+    auto items = *stage.strip->videosArray();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->videoFile(), documents + "/IMG_0001.MOV") << "a free name is kept";
+    EXPECT_EQ(items[1]->videoFile(), documents + "/IMG_0001 2.MOV") << "a taken one is made unique, extension kept";
+    EXPECT_EQ(items[2]->videoFile(), documents + "/IMG_0002 2.MOV") << "never converted over its own source";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(picks[i].source);
+        // Each file still holds its own movie: no conversion replaced another's.
+        auto converted = av::Asset::assetWithURL(items[i]->videoFile().value_or(""));
+        ASSERT_TRUE(converted->isReadable());
+        auto tracks = converted->tracksWithMediaType(av::MediaType::video);
+        ASSERT_EQ(tracks.size(), 1u);
+        EXPECT_EQ(tracks[0].naturalSize, cg::Size(picks[i].width, picks[i].height));
+        EXPECT_EQ(items[i]->duration(), float(int(picks[i].seconds)));
+    }
+    EXPECT_EQ(std::filesystem::file_size(picks[2].source), ownSize) << "the picked movie is untouched";
+    std::filesystem::remove(picks[2].source);
+}
+
 TEST(StripPickers, MovieThatCannotBeConvertedIsStillAddedAndThePickerCloses)
 {
     PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Pad);

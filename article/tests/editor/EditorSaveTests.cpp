@@ -12,8 +12,13 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/DocumentPickerViewController.h"
+#include "platform/media/tests/TestMovie.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/TextField.h"
+
+#include <filesystem>
+#include <map>
 
 namespace {
 
@@ -340,8 +345,10 @@ TEST_F(EditorSave, EachFailureEndsTheSaveAsTheUserExpects)
         if (failure.alert) {
             EXPECT_EQ(alertShown(), ns::Json({{"title", "Failed"}, {"message", false}, {"actions", {"OK"}}}));
             confirmAlert();
-            EXPECT_TRUE(waitClosed(editor, 2)) << "OK closes the editor";
+            EXPECT_TRUE(editorShown(editor)) << "OK keeps the editor, to be saved again or cancelled";
             EXPECT_EQ(editor->postingView()->alpha(), 0) << "and takes the overlay down";
+            EXPECT_TRUE(editor->postButton()->isEnabled()) << "and lets it be saved again";
+            navigation->popViewControllerAnimated(false);
         } else {
             EXPECT_TRUE(editorShown(editor)) << "the editor stays open";
             EXPECT_EQ(editor->postingView()->alpha(), 0) << "with the overlay down";
@@ -350,6 +357,176 @@ TEST_F(EditorSave, EachFailureEndsTheSaveAsTheUserExpects)
         }
         settle(0.3);
     }
+}
+
+TEST_F(EditorSave, ARefusedUploadKeepsTheEditorAndItsItemsAndTheNextSaveSendsOnlyWhatIsLeft)
+{
+    // The second picture is refused once; the first is stored as medium 501.
+    site.answer("/article/image_update", {400, R"({"error":"The image must be a JPEG or PNG picture."})", 0, 1, "value=1"});
+    site.answer("/article/image_update", {200, R"({"result": {"id": 501, "text": "kept"}})", 0, 1, "value=0"});
+    site.setArticle(R"({"id": 42, "title": "Two pictures", "images": [{"id": 501, "text": "kept"}]})");
+    auto editor = typeTitle(show(UIArticleEditViewController::make()), "Two pictures");
+    auto images = editor->imagesCell();
+    for (auto [width, caption] : {std::pair{40, "kept"}, std::pair{30, "refused"}}) {
+        auto item = std::make_shared<NSArticleImageObject>();
+        item->setImage(picture(width, 20, cg::Color::redColor()));
+        item->setText(caption);
+        images->collectionView()->performBatchUpdates([&] { images->addImageWith(item); }, {});
+    }
+    settle();
+    ns::LogCapture log;
+    editor->postButton()->trigger();
+    ASSERT_TRUE(wait([&] { return !alertShown().is_null(); })) << "the refused upload is reported";
+    EXPECT_EQ(alertShown(), ns::Json({{"title", "Failed"}, {"message", false}, {"actions", {"OK"}}}));
+    EXPECT_TRUE(log.contains("post image error:400"));
+    ASSERT_EQ(notifications.posted.size(), 1u) << "the created article is announced all the same";
+    EXPECT_EQ(notifications.posted[0].name, "NOTIFICATION_KEY_NEW_ARTICLE");
+    confirmAlert();
+    EXPECT_TRUE(editorShown(editor)) << "the editor stays with what was entered";
+    EXPECT_EQ(editor->postingView()->alpha(), 0);
+    EXPECT_TRUE(editor->postButton()->isEnabled());
+    EXPECT_EQ(editor->titleField()->text(), "Two pictures");
+    ASSERT_TRUE(images->imagesArray());
+    ASSERT_EQ(images->imagesArray()->size(), 2u);
+    EXPECT_EQ(ns::jsonIntegerValue((*(*images->imagesArray())[0]->imageDictionary())["id"]), 501) << "uploaded: a server item now";
+    EXPECT_FALSE((*images->imagesArray())[1]->imageDictionary()) << "refused: still to upload";
+    EXPECT_EQ((*images->imagesArray())[1]->text(), "refused");
+
+    editor->postButton()->trigger();
+    ASSERT_TRUE(waitClosed(editor)) << "a save whose requests all succeed closes the editor";
+    std::vector<std::string> articles;
+    for (auto& request : site.requestsFor("/article/update_article_json.html"))
+        articles.push_back(request.target);
+    EXPECT_EQ(articles, (std::vector<std::string>{"/article/update_article_json.html", "/article/update_article_json.html?id=42"}))
+        << "one creation, then an update of that article";
+    std::vector<std::string> uploads, places;
+    std::string resent; // the caption of the second save's upload
+    for (auto& request : site.requestsFor("/article/image_update")) {
+        (request.method == "POST" ? uploads : places).push_back(request.target);
+        if (request.method == "POST" && uploads.size() == 3)
+            resent = request.part("text");
+    }
+    std::sort(uploads.begin(), uploads.end()); // the first save's two go at once
+    EXPECT_EQ(uploads, (std::vector<std::string>{"/article/image_update?article_id=42&value=0",
+                           "/article/image_update?article_id=42&value=1", "/article/image_update?article_id=42&value=1"}))
+        << "only the refused picture goes again";
+    EXPECT_EQ(resent, "refused");
+    EXPECT_EQ(places, (std::vector<std::string>{"/article/image_update?id=501&value=0"})) << "the stored one gets its place";
+    ASSERT_EQ(notifications.posted.size(), 2u);
+    EXPECT_EQ(notifications.posted[1].name, "NOTIFICATION_KEY_UPDATE");
+}
+
+TEST_F(EditorSave, ARefusedCreationKeepsWhatWasEnteredAndTheNextSaveCreatesTheArticleOnce)
+{
+    site.answer("/article/update_article_json.html", {403, R"({"error":"not login"})", 0, 1});
+    auto editor = typeTitle(show(UIArticleEditViewController::make()), "Kept title");
+    auto item = std::make_shared<NSArticleImageObject>();
+    item->setImage(picture(12, 12, cg::Color::blueColor()));
+    auto images = editor->imagesCell();
+    images->collectionView()->performBatchUpdates([&] { images->addImageWith(item); }, {});
+    settle();
+    editor->postButton()->trigger();
+    ASSERT_TRUE(wait([&] { return !alertShown().is_null(); }));
+    confirmAlert();
+    EXPECT_TRUE(editorShown(editor)) << "OK does not throw away what was typed and picked";
+    EXPECT_EQ(editor->titleField()->text(), "Kept title");
+    ASSERT_EQ(images->imagesArray()->size(), 1u);
+    EXPECT_TRUE(notifications.posted.empty());
+    EXPECT_TRUE(site.requestsFor("/article/image_update").empty()) << "nothing uploaded without an article";
+
+    ASSERT_TRUE(editor->postButton()->isEnabled());
+    editor->postButton()->trigger();
+    ASSERT_TRUE(waitClosed(editor));
+    const auto created = site.requestsFor("/article/update_article_json.html");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[1].target, "/article/update_article_json.html");
+    EXPECT_EQ(created[1].param("title"), "Kept title");
+    EXPECT_EQ(site.requestsFor("/article/image_update").size(), 1u);
+    ASSERT_EQ(notifications.posted.size(), 1u);
+    EXPECT_EQ(notifications.posted[0].name, "NOTIFICATION_KEY_NEW_ARTICLE");
+}
+
+TEST_F(EditorSave, IdsOfTheArticleAndItsMediaTravelEncodedInEveryQuery)
+{
+    site.setArticle(R"({"id": "7&x=1"})");
+    auto editor = UIArticleEditViewController::make();
+    editor->setArticleDictionary(ns::Json::parse(R"({"id": "7&x=1", "title": "t", "text": "",
+        "images": [{"id": "11&a", "text": "gone"}, {"id": "12 b?", "text": "old"}], "files": [{"id": "31#"}]})"));
+    show(editor);
+    auto images = editor->imagesCell();
+    std::dynamic_pointer_cast<MediaCollectionViewCell>(images->collectionView()->cellForItemAtIndexPath({0, 0}))->remove();
+    settle(0.1);
+    (*images->imagesArray())[0]->setText("new");
+    (*images->imagesArray())[0]->setTextChanged(true);
+    auto added = std::make_shared<NSArticleImageObject>();
+    added->setImage(picture(8, 8, cg::Color::redColor()));
+    images->collectionView()->performBatchUpdates([&] { images->addImageWith(added); }, {});
+    settle();
+    editor->postButton()->trigger();
+    ASSERT_TRUE(waitClosed(editor));
+
+    std::map<std::string, std::string> ids; // what each kind of request named, decoded
+    for (auto& request : site.received()) {
+        SCOPED_TRACE(request.target);
+        if (request.method == "GET" && request.path.rfind("/article/article_", 0) == 0)
+            continue; // the reload, encoded already
+        const char* kind = request.method == "POST" ? (request.path.find("image") != std::string::npos ? "upload" : "article")
+                           : request.path.find("_remove") != std::string::npos ? "removal"
+                           : request.params.count("text") ? "caption" : "place";
+        const std::string id = request.param(request.params.count("article_id") ? "article_id" : "id");
+        ids[std::string(kind) + (request.path.find("file") != std::string::npos ? " of a file" : "")] = id;
+        EXPECT_EQ(request.target.find(' '), std::string::npos) << "nothing unescaped";
+        EXPECT_EQ(request.target.find('#'), std::string::npos);
+    }
+    EXPECT_EQ(ids, (std::map<std::string, std::string>{{"article", "7&x=1"}, {"upload", "7&x=1"}, {"removal", "11&a"},
+                       {"place", "12 b?"}, {"caption", "12 b?"}, {"place of a file", "31#"}}));
+}
+
+TEST_F(EditorSave, AnEditorThatEndsWithoutUploadingRemovesItsVideoCopiesButNeverThePickedFiles)
+{
+    // Real movies: one picked from a folder of its own, one the user keeps in Documents.
+    const std::string folder = av::test::makeTemporaryFolder();
+    const std::string picked = folder + "/clip.mp4";
+    const std::string own = ns::documentsDirectory() + "/own.mp4";
+    av::test::MovieSpec spec;
+    spec.container = "mp4";
+    spec.width = 64;
+    spec.height = 48;
+    av::test::makeMovie(picked, spec);
+    av::test::makeMovie(own, spec);
+    site.answer("/article/video_update", {400, R"({"error":"The video must be an MP4 file."})"});
+
+    for (const bool saveFirst : {false, true}) {
+        SCOPED_TRACE(saveFirst ? "cancelled after a failed save" : "cancelled at once");
+        auto editor = typeTitle(show(UIArticleEditViewController::make()), "Movies");
+        auto videos = editor->videosCell();
+        ASSERT_TRUE(videos);
+        ui::DocumentPickerViewController picker({"mp4"}, ui::DocumentPickerMode::Import);
+        videos->didPickDocumentsAtURLs(picker, {"file://" + picked, "file://" + own});
+        settle();
+        ASSERT_EQ(videos->videosArray()->size(), 2u);
+        std::vector<std::string> copies;
+        for (auto& item : *videos->videosArray()) {
+            copies.push_back(item->videoFile().value_or(""));
+            EXPECT_TRUE(ns::FileManager::fileExists(copies.back()));
+            EXPECT_NE(copies.back(), own) << "a copy, not the user's file";
+        }
+        if (saveFirst) {
+            editor->postButton()->trigger();
+            ASSERT_TRUE(wait([&] { return !alertShown().is_null(); }));
+            confirmAlert();
+            for (auto& copy : copies)
+                EXPECT_TRUE(ns::FileManager::fileExists(copy)) << "kept for the next save: " << copy;
+        }
+        editor->cancel();
+        settle();
+        EXPECT_FALSE(editorShown(editor));
+        for (auto& copy : copies)
+            EXPECT_FALSE(ns::FileManager::fileExists(copy)) << copy;
+        EXPECT_TRUE(ns::FileManager::fileExists(picked)) << "the picked files stay";
+        EXPECT_TRUE(ns::FileManager::fileExists(own));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(EditorSave, EachMediumUploadsItsPartsAndLogsUnderItsName)

@@ -2,7 +2,9 @@
 // A stand-in for the site's article paths on a real loopback HTTP server, for the editor's
 // save: creation and update of an article, the full article, media uploads, order, caption and
 // removal. It answers as the site does unless a test makes a path answer otherwise (a status
-// and body, or a delay), and records every request with its form fields and multipart parts.
+// and body, or a delay; for every request of the path, or only those whose query holds a text,
+// and for all of them or only the first few: a refused upload that a later save then sends
+// again), and records every request with its form fields and multipart parts.
 // Each connection is served on a thread of its own, so delayed answers overlap as the site's
 // would. The client closes every part with its own closing delimiter, which the site's parser
 // accepts and ordinary readers stop at: the parts are read here by that layout.
@@ -57,9 +59,14 @@ struct EditorRequest {
 class EditorTestSite {
 public:
     struct Answer {
+        Answer() = default;
+        Answer(int status, std::string body, double delay = 0, int times = 0, std::string query = {})
+            : status(status), body(std::move(body)), delay(delay), times(times), query(std::move(query)) {}
         int status = 200;
         std::string body;
         double delay = 0; // waited after the request was read
+        int times = 0;     // how many requests get this answer; 0 for every one
+        std::string query; // only requests whose query holds this text; empty for any
     };
 
     EditorTestSite() = default;
@@ -100,7 +107,7 @@ public:
     void answer(const std::string& pattern, Answer answer)
     {
         std::lock_guard lock(m_mutex);
-        m_answers.emplace_back(std::regex(pattern), std::move(answer));
+        m_answers.push_back({std::regex(pattern), std::move(answer), 0});
     }
 
     std::vector<EditorRequest> received() const
@@ -264,9 +271,17 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_received.push_back(record);
-            for (auto& [pattern, answer] : m_answers)
-                if (std::regex_match(record.path, pattern))
-                    chosen = answer;
+            Chosen* last = nullptr;
+            const std::string query = record.target.substr(record.path.size());
+            for (auto& entry : m_answers)
+                if (std::regex_match(record.path, entry.pattern)
+                    && (entry.answer.query.empty() || query.find(entry.answer.query) != std::string::npos)
+                    && (entry.answer.times == 0 || entry.used < entry.answer.times))
+                    last = &entry;
+            if (last) {
+                ++last->used;
+                chosen = last->answer;
+            }
             article = m_article;
         }
         if (!chosen) {
@@ -294,6 +309,11 @@ private:
     std::chrono::steady_clock::time_point m_started;
     mutable std::mutex m_mutex;
     std::string m_article = R"({"id":42,"title":"","text":""})";
-    std::vector<std::pair<std::regex, Answer>> m_answers;
+    struct Chosen {
+        std::regex pattern;
+        Answer answer;
+        int used;
+    };
+    std::vector<Chosen> m_answers;
     std::vector<EditorRequest> m_received;
 };

@@ -18,11 +18,15 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/DocumentPickerViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -245,6 +249,66 @@ TEST_F(E2EEditor, EveryMediumIsUploadedThenRemovedMovedCaptionedOrAddedAndTheSit
     EXPECT_EQ(held->value("mp3s", ns::Json::array()).size(), 0u);
     EXPECT_EQ(captions(*held, "files"), captions(*created, "files"));
     EXPECT_EQ(held->value("title", ""), "Every medium");
+}
+
+TEST_F(E2EEditor, ASaveWhoseVideoTheSiteRefusesKeepsTheEditorAndTheNextSaveFinishesTheSameArticle)
+{
+    e2eSignUp(e2eUniqueEmail("editor-refused"), "secret-refused");
+    // A file named like a movie that is none: the site refuses its upload (400).
+    const std::string folder = av::test::makeTemporaryFolder();
+    const std::string broken = folder + "/broken.mp4";
+    ASSERT_TRUE(ns::FileManager::writeString(broken, "this is no movie at all", true));
+
+    auto editor = UIArticleEditViewController::make();
+    navigation->pushViewController(editor, false);
+    ns::RunLoop::main().runFor(0.05);
+    typeIntoTitle(editor, "Refused video");
+    auto images = editor->imagesCell();
+    auto picture = std::make_shared<NSArticleImageObject>();
+    picture->setImage(pictureOf(240, 160));
+    images->collectionView()->performBatchUpdates([&] { images->addImageWith(picture); }, {});
+    auto videos = editor->videosCell();
+    ui::DocumentPickerViewController picker({"mp4"}, ui::DocumentPickerMode::Import);
+    videos->didPickDocumentsAtURLs(picker, {"file://" + broken});
+    ns::RunLoop::main().runFor(0.1);
+    ASSERT_EQ(videos->videosArray()->size(), 1u);
+    const std::string copy = (*videos->videosArray())[0]->videoFile().value_or("");
+
+    editor->postButton()->trigger();
+    auto alert = [&] { return std::dynamic_pointer_cast<ui::AlertController>(navigation->presentedViewController()); };
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return alert() != nullptr; }, kE2ETimeout)) << "the refusal is shown";
+    EXPECT_EQ(alert()->title(), "Failed");
+    ASSERT_EQ(posted.size(), 1u) << "the created article is announced";
+    EXPECT_EQ(posted[0].first, "NOTIFICATION_KEY_NEW_ARTICLE");
+    const auto created = posted[0].second;
+    EXPECT_EQ(widths(created), (std::vector<long long>{240}));
+    EXPECT_EQ(created.value("videos", ns::Json::array()).size(), 0u);
+    alert()->chooseAction(alert()->actions().front());
+    ns::RunLoop::main().runFor(0.1);
+    EXPECT_EQ(navigation->topViewController(), editor) << "the editor stays";
+    EXPECT_EQ(videos->videosArray()->size(), 1u) << "with the refused video";
+    EXPECT_TRUE(ns::FileManager::fileExists(copy));
+    ASSERT_TRUE(editor->postButton()->isEnabled());
+
+    // The user takes the video out and saves again.
+    tileOf(videos, 0)->remove();
+    ns::RunLoop::main().runFor(0.1);
+    editor->postButton()->trigger();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return posted.size() == 2 && navigation->topViewController() == list; }, kE2ETimeout))
+        << "a save whose requests all succeed closes the editor";
+    EXPECT_EQ(posted[1].first, "NOTIFICATION_KEY_UPDATE");
+    EXPECT_EQ(ns::jsonIntegerValue(posted[1].second["id"]), ns::jsonIntegerValue(created["id"])) << "the same article";
+    const auto held = siteArticle(created);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->value("title", ""), "Refused video");
+    EXPECT_EQ(widths(*held), (std::vector<long long>{240})) << "the picture was not uploaded twice";
+    const auto mine = e2eGet("/article/my_articles_json.html").json();
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->value("result", ns::Json::array()).size(), 1u) << "no second article: " << mine->dump();
+    EXPECT_FALSE(ns::FileManager::fileExists(copy)) << "the editor's copy of the video is gone";
+    EXPECT_TRUE(ns::FileManager::fileExists(broken)) << "the picked file stays";
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
