@@ -196,12 +196,14 @@ TEST_F(AppLaunch, EveryTripToTheBackgroundHandsTheAccountOver)
     PelkServer::shareServer()->setCurrentUser(PelkServerUserObject::initWithDictionary(ns::Json::parse(FakeSite::userJSON(appleAccount))));
     groupSuite().removeObjectForKey("username");
     application->enterBackground();
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(groupSuite().stringForKey("username"), std::optional<std::string>(appleAccount.username));
     EXPECT_EQ(groupSuite().integerForKey("port"), m_site.port());
 
     application->enterForeground();
     PelkServer::shareServer()->setCurrentUser(nullptr);
     application->enterBackground();
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(groupSuite().stringForKey("username"), std::optional<std::string>("")) << "signed out: the empty hand-over";
     application->enterForeground();
 }

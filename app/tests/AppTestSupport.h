@@ -4,6 +4,7 @@
 // observable opener. Each launch starts from the notification state the test gives.
 
 #include "FakeSite.h"
+#include "KeychainTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/MarlowenScreens.h"
 #include "platform/foundation/Log.h"
@@ -36,9 +37,11 @@ inline void setPermission(un::AuthorizationStatus status)
 }
 
 // Lets queued main-queue work run for a while.
+// Also lets the keychain's thread finish what was queued, so a hand-over has reached its suite.
 inline void settle(double seconds = 0.2)
 {
     ns::RunLoop::main().runFor(seconds);
+    waitForKeychain();
 }
 
 class AppLaunch : public testing::Test {

@@ -84,7 +84,9 @@ void UIArticleListTableViewCell::setUp()
     m_authFaceImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_authFaceImageView->layer()->setCornerRadius(28);
     m_authFaceImageView->setClipsToBounds(true);
-    m_authFaceImageView->setImage(PelkArticleResources::imageNamed(m_pelkArticleBundle, "anonymousAvatar"));
+    auto placeholder = PelkArticleResources::imageNamed(m_pelkArticleBundle, "anonymousAvatar");
+    m_authFaceImageView->setImage(placeholder);
+    m_face.emplace(m_authFaceImageView, placeholder, true);
     addSubview(m_authFaceImageView);
 
     m_authNameLabel = ui::Label::make(cg::Rect(nameLeft, 12, width - nameLeft - 10, 18));
@@ -213,19 +215,7 @@ void UIArticleListTableViewCell::setArticleDictionary(const ns::Json& article)
     const double timeLeft = nameFrame.minX() + cg::sizeWithAttributes(name, nameAttributes).width + 5;
     m_timeLabel->setFrame(cg::Rect(timeLeft, nameFrame.minY(), bounds().width() - timeLeft, 18));
 
-    std::weak_ptr<UIArticleListTableViewCell> weak = std::static_pointer_cast<UIArticleListTableViewCell>(sharedView());
-    PelkServer::shareServer()->loadUserFace(NSArticleRecord::authorID(article),
-        [weak](std::optional<std::vector<std::uint8_t>> face) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            auto image = face ? cg::Image::imageWithData(*face) : nullptr;
-            if (!image) {
-                ns::log("User's face is nil");
-                return;
-            }
-            self->m_authFaceImageView->setImage(image);
-        });
+    m_face->show(NSArticleRecord::authorID(article));
 }
 
 void UIArticleListTableViewCell::likeButtonAction()

@@ -5,14 +5,16 @@
 // its own article and redraws itself in place.
 //
 // Thread: main thread only; the server client answers there.
-// Failures: a failed like leaves the count as it was; a missing face or share address is only
-// logged; nothing is shown to the user.
+// Failures: a failed like leaves the count as it was; a missing face (the placeholder shows)
+// or share address is only logged; nothing is shown to the user.
 
+#include "article/UIArticleAuthorFace.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Notification.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ns {
@@ -82,5 +84,6 @@ private:
     std::shared_ptr<ui::Button> m_shareButton;
     std::shared_ptr<ui::ViewController> m_loginController;
     ns::Json m_articleDictionary;
+    std::optional<UIArticleAuthorFace> m_face;
     std::shared_ptr<ui::LayoutConstraint> m_heightConstraint;
 };

@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
+#include "server/client/NSDjangoStringEncoder.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerHtmlResultObject.h"
 
@@ -178,7 +179,7 @@ void UIArticleListTableViewController::reloadInformationFromServer(bool withSpin
     } else {
         path = "/article/articles_json.html";
         if (m_topic && !m_topic->empty())
-            path += "?topic=" + *m_topic;
+            path += "?topic=" + NSDjangoStringEncoder::encoder(m_topic);
     }
     std::weak_ptr<UIArticleListTableViewController> weak = self();
     PelkServer::shareServer()->request(path, [weak, withSpinner](std::optional<std::string> result,
@@ -213,15 +214,22 @@ void UIArticleListTableViewController::endRefreshing(bool withSpinner)
 
 void UIArticleListTableViewController::loadMoreInformationFromServer(const std::shared_ptr<UIArticleLoadMoreTableViewCell>& cell)
 {
-    if (!m_moreArticlesURLString || !cell)
+    // One page at a time: a second tap while a page is on its way would append it twice.
+    if (!m_moreArticlesURLString || !cell || m_loadingMore)
         return;
+    m_loadingMore = true;
     std::weak_ptr<UIArticleListTableViewController> weak = self();
-    PelkServer::shareServer()->request(*m_moreArticlesURLString, [weak, cell](std::optional<std::string> result,
-                                                                              std::optional<std::string> error) {
+    const std::string page = *m_moreArticlesURLString;
+    PelkServer::shareServer()->request(page, [weak, cell, page](std::optional<std::string> result,
+                                                                std::optional<std::string> error) {
         auto envelope = listPage(result, error);
         cell->stop();
         auto strong = weak.lock();
-        if (!strong || !envelope)
+        if (!strong)
+            return;
+        strong->m_loadingMore = false;
+        // A first page that came meanwhile started the list again: this page no longer follows it.
+        if (!envelope || strong->m_moreArticlesURLString != page)
             return;
         for (auto& entry : pageEntries(*envelope))
             strong->m_articlesArray.push_back(entry);

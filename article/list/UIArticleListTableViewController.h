@@ -101,6 +101,8 @@ private:
     std::optional<std::string> m_topic;
     ns::Json m_articlesArray = ns::Json::array();
     std::optional<std::string> m_moreArticlesURLString;
+    // A next page is on its way; further taps on the load-more row send nothing.
+    bool m_loadingMore = false;
     std::optional<double> m_lastLoadDate;
     std::shared_ptr<ui::ViewController> m_loginController;
     std::shared_ptr<ui::Button> m_loginButton;

@@ -6,7 +6,6 @@
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "server/client/NSDjangoUTCConvert.h"
-#include "server/client/PelkServer.h"
 
 #include <algorithm>
 #include <limits>
@@ -57,7 +56,9 @@ void UIArticleCommentViewTableViewCell::build()
     m_authFaceImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_authFaceImageView->layer()->setCornerRadius(faceSide / 2);
     m_authFaceImageView->setClipsToBounds(true);
-    m_authFaceImageView->setImage(PelkArticleResources::imageNamed(m_pelkArticleBundle, "anonymousAvatar"));
+    auto placeholder = PelkArticleResources::imageNamed(m_pelkArticleBundle, "anonymousAvatar");
+    m_authFaceImageView->setImage(placeholder);
+    m_face.emplace(m_authFaceImageView, placeholder, false);
     content->addSubview(m_authFaceImageView);
 
     m_authNameLabel = ui::Label::make(cg::Rect(textLeft, faceTop, width - textLeft - 10, nameHeight));
@@ -86,7 +87,6 @@ void UIArticleCommentViewTableViewCell::build()
 void UIArticleCommentViewTableViewCell::setCommentDictionary(const ns::Json& comment)
 {
     m_commentDictionary = comment;
-    ++m_generation;
 
     m_authNameLabel->setText(NSArticleRecord::stringForKey(comment, "auth_name"));
 
@@ -105,19 +105,5 @@ void UIArticleCommentViewTableViewCell::setCommentDictionary(const ns::Json& com
     text.size.height = std::max(measured.size.height, minimumCommentHeight);
     m_textLabel->setFrame(text);
 
-    loadFace();
-}
-
-void UIArticleCommentViewTableViewCell::loadFace()
-{
-    std::weak_ptr<UIArticleCommentViewTableViewCell> weak =
-        std::static_pointer_cast<UIArticleCommentViewTableViewCell>(shared_from_this());
-    unsigned generation = m_generation;
-    PelkServer::shareServer()->loadUserFace(NSArticleRecord::authorID(m_commentDictionary),
-        [weak, generation](std::optional<std::vector<std::uint8_t>> face) {
-            auto self = weak.lock();
-            if (!self || self->m_generation != generation || !face)
-                return;
-            self->m_authFaceImageView->setImage(cg::Image::imageWithData(*face));
-        });
+    m_face->show(NSArticleRecord::authorID(comment));
 }

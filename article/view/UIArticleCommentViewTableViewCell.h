@@ -3,8 +3,9 @@
 // the comment below them; the row is as tall as the comment's text plus 37 points (at least 67).
 // Main thread only. The face comes through PelkServer's face loader; its answers hold the row
 // weakly, and answers meant for a comment the row no longer shows are dropped.
-// Failures: no face for the writer leaves the picture as it was; nothing is logged.
+// Failures: no face for the writer shows the placeholder face; nothing is logged.
 
+#include "article/UIArticleAuthorFace.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ImageView.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class UIArticleCommentViewTableViewCell : public ui::TableViewCell {
@@ -33,7 +35,6 @@ public:
 
 private:
     void build();
-    void loadFace();
 
     std::shared_ptr<ns::Bundle> m_myBundle;
     std::shared_ptr<ns::Bundle> m_pelkArticleBundle;
@@ -42,6 +43,5 @@ private:
     std::shared_ptr<ui::Label> m_textLabel;
     std::shared_ptr<ui::Label> m_timeLabel;
     ns::Json m_commentDictionary;
-    // Raised by each comment shown: face answers carry the number of the comment they are for.
-    unsigned m_generation = 0;
+    std::optional<UIArticleAuthorFace> m_face;
 };

@@ -1,6 +1,5 @@
 #include "article/view/UIArticleRowLayout.h"
 
-#include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -15,14 +14,11 @@ double UIArticleRowLayout::firstWindowWidth()
     return windows.front()->frame().size.width;
 }
 
-double UIArticleRowLayout::captionHeight(const std::string& text, const cg::Font& font, double width)
+double UIArticleRowLayout::captionHeight(const ui::TextView& caption, double width)
 {
-    if (text.empty())
+    if (caption.text().empty())
         return 0;
-    cg::TextAttributes attributes{.font = font};
-    auto rect = cg::boundingRectWithSize(text, cg::Size(width, std::numeric_limits<double>::infinity()),
-        cg::usesLineFragmentOrigin | cg::usesFontLeading, attributes);
-    return rect.size.height;
+    return caption.sizeThatFits(cg::Size(width, std::numeric_limits<double>::infinity())).height;
 }
 
 std::shared_ptr<ui::TextView> UIArticleRowLayout::captionView(double width)

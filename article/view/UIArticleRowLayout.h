@@ -16,9 +16,9 @@ class UIArticleRowLayout {
 public:
     // The first window's width; the main screen's while no window exists.
     static double firstWindowWidth();
-    // The text laid out from the line fragment origin with the font's leading at `width`,
-    // unlimited in height; 0 for an empty text.
-    static double captionHeight(const std::string& text, const cg::Font& font, double width);
+    // How tall the caption's text is when the caption is `width` wide, measured as the view
+    // lays it out (inside its insets and line padding), so no line is cut off; 0 for no text.
+    static double captionHeight(const ui::TextView& caption, double width);
     // The caption below the picture: "PingFangSC-Light" 12, centred, no inset, read-only, not
     // scrolling, `width` wide and not yet tall.
     static std::shared_ptr<ui::TextView> captionView(double width);

@@ -122,7 +122,10 @@ void UIArticleVideoTableViewCell::build()
 
 void UIArticleVideoTableViewCell::setVideoDictionary(const ns::Json& videoDictionary)
 {
+    // The same video again (the table hands it back after a scroll or a reload) keeps its
+    // player and a download under way, so that download's answer still plays it.
     if (videoDictionary != m_videoDictionary) {
+        ++m_generation;
         releasePlayer();
         if (m_playingTimer)
             m_playingTimer->invalidate();
@@ -131,7 +134,6 @@ void UIArticleVideoTableViewCell::setVideoDictionary(const ns::Json& videoDictio
         m_stateImageView->setAlpha(1);
     }
     m_videoDictionary = videoDictionary;
-    ++m_generation;
     m_videoWidth = floatFor(m_videoDictionary, "video_width");
     m_videoHeight = floatFor(m_videoDictionary, "video_height");
 
@@ -172,7 +174,7 @@ void UIArticleVideoTableViewCell::refreshHeight()
     m_maskImageView->setFrame(thumbnail);
 
     double width = w - 2 * m_space;
-    double captionHeight = UIArticleRowLayout::captionHeight(m_myTextView->text(), m_myTextView->font(), width);
+    double captionHeight = UIArticleRowLayout::captionHeight(*m_myTextView, width);
     m_myTextView->setFrame(cg::Rect(0, thumbnail.maxY(), width, captionHeight));
     auto base = m_baseView->frame();
     m_baseView->setFrame(cg::Rect(base.origin, cg::Size(width, captionHeight + m_currentHeight)));

@@ -93,6 +93,6 @@ private:
     float m_videoWidth = 0;
     float m_videoHeight = 0;
     ns::Json m_videoDictionary;
-    // Raised by each new video: answers meant for an earlier one carry an older number.
+    // Raised by each different video: answers meant for an earlier one carry an older number.
     unsigned m_generation = 0;
 };

@@ -7,7 +7,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/Screen.h"
 #include "server/cache/PelkRequestManager.h"
 
 #include <cmath>
@@ -95,14 +94,14 @@ void UIArticleViewImageTableViewCell::refreshFrame()
         m_myImageView->setFrame(picture);
     }
 
+    // The caption is measured at the width it is drawn at, the row's less the margins.
+    double rowWidth = frame().size.width - 2 * m_space;
     double captionHeight = 0;
     auto caption = NSArticleRecord::stringForKey(m_imageDictionary, "text");
     if (!caption.empty()) {
-        captionHeight = UIArticleRowLayout::captionHeight(caption, m_myTextView->font(),
-            ui::Screen::mainScreen().bounds().size.width - 2 * m_space);
         m_myTextView->setText(caption);
+        captionHeight = UIArticleRowLayout::captionHeight(*m_myTextView, rowWidth);
     }
-    double rowWidth = frame().size.width - 2 * m_space;
     m_myTextView->setFrame(cg::Rect(0, picture.maxY(), rowWidth, captionHeight));
     m_baseView->setFrame(cg::Rect(m_space, m_space, rowWidth, picture.size.height + captionHeight));
 }

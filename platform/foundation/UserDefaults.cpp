@@ -245,4 +245,18 @@ bool UserDefaults::synchronize()
     return writeLocked();
 }
 
+bool UserDefaults::setObjectsAndSynchronize(const std::map<std::string, Json>& values)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& [key, value] : values) {
+        assert(!value.is_object() && !value.is_array() && "user defaults keep texts, bytes, numbers and flags");
+        if (value.is_null())
+            m_values.erase(key);
+        else
+            m_values[key] = value;
+        m_pending[key] = value;
+    }
+    return writeLocked();
+}
+
 } // namespace ns

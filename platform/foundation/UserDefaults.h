@@ -50,6 +50,9 @@ public:
 
     // Writes pending changes now; false (and a log line) when the file cannot be written.
     bool synchronize();
+    // Sets several keys and writes them out in one step, so that no other process and no
+    // write at exit ever sees some of them without the others.
+    bool setObjectsAndSynchronize(const std::map<std::string, Json>& values);
 
     const std::string& path() const { return m_path; }
 

@@ -1,10 +1,67 @@
 #include "platform/keychain/Keychain.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <libsecret/secret.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace keychain {
 
 namespace {
+
+// The keychain's own thread and its queue. Never freed: the thread may still sit in a call
+// when the process exits, and must find its queue alive if it wakes then.
+struct WorkQueue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> work;
+    int unfinished = 0; // queued or running
+    bool started = false;
+
+    void run()
+    {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return !work.empty(); });
+                next = std::move(work.front());
+                work.pop_front();
+            }
+            next();
+            std::lock_guard lock(mutex);
+            if (--unfinished == 0)
+                idle.notify_all();
+        }
+    }
+};
+
+// At exit the last hand-over usually needs a few milliseconds more; a call that waits on a
+// prompt nobody answers is left behind, so quitting stays quick.
+constexpr auto kExitGrace = std::chrono::milliseconds(500);
+
+WorkQueue& workQueue()
+{
+    static WorkQueue* queue = new WorkQueue;
+    return *queue;
+}
+
+// A call on the main thread would freeze the window behind a keyring prompt.
+void requireWorker(const char* call)
+{
+    if (!ns::isMainThread())
+        return;
+    std::fprintf(stderr, "keychain: %s called on the main thread; use Keychain::perform\n", call);
+    std::abort();
+}
 
 const SecretSchema* schema()
 {
@@ -53,8 +110,27 @@ bool failed(GError* failure, const char* what, std::string* error)
 
 } // namespace
 
+void Keychain::perform(std::function<void()> work)
+{
+    WorkQueue& queue = workQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.work.push_back(std::move(work));
+    ++queue.unfinished;
+    if (!queue.started) {
+        queue.started = true;
+        std::thread([&queue] { queue.run(); }).detach();
+        std::atexit([] {
+            WorkQueue& queue = workQueue();
+            std::unique_lock lock(queue.mutex);
+            queue.idle.wait_for(lock, kExitGrace, [&queue] { return queue.unfinished == 0; });
+        });
+    }
+    queue.wake.notify_one();
+}
+
 bool Keychain::setPassword(const GenericPassword& item, const std::string& password, std::string* error)
 {
+    requireWorker("setPassword");
     if (!serviceAnswers(error))
         return false;
     std::string label = item.service + " (" + item.account + ")";
@@ -69,6 +145,7 @@ bool Keychain::setPassword(const GenericPassword& item, const std::string& passw
 
 std::optional<std::string> Keychain::password(const GenericPassword& item, std::string* error)
 {
+    requireWorker("password");
     if (error)
         error->clear();
     if (!serviceAnswers(error))
@@ -90,6 +167,7 @@ std::optional<std::string> Keychain::password(const GenericPassword& item, std::
 
 bool Keychain::removePassword(const GenericPassword& item, std::string* error)
 {
+    requireWorker("removePassword");
     if (!serviceAnswers(error))
         return false;
     GError* failure = nullptr;

@@ -4,11 +4,17 @@
 // is known by its service, account and access group, stored as the attributes "service",
 // "account" and "access-group" of the schema "com.velmora.keychain.GenericPassword" in the
 // default collection. When no Secret Service answers, every call fails with an error saying so
-// and nothing is stored anywhere: there is no fallback file. Calls block the calling thread for
-// one D-Bus round trip; any thread. Secrets are never logged.
+// and nothing is stored anywhere: there is no fallback file. Secrets are never logged.
+//
+// Threads: a call may wait for as long as a keyring prompt ("Choose password for new keyring",
+// "Unlock keyring") stays unanswered, so the calls never run on the main thread (they abort
+// there, saying so). `perform` runs work on the keychain's own thread, one piece after another
+// in the order they were queued, so a write is seen by every read queued after it; the work
+// hands its results to the main queue itself. Other worker threads may call too.
 
 #include "platform/keychain/Forward.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +28,12 @@ struct GenericPassword {
 
 class Keychain {
 public:
+    // Queues `work` for the keychain's thread, after everything queued before it; any thread.
+    // The thread lives as long as the process. At exit, queued work gets half a second to
+    // end; a call still waiting then (on a prompt nobody answers) is left behind, so quitting
+    // stays quick.
+    static void perform(std::function<void()> work);
+
     // Adds the item or replaces its password.
     static bool setPassword(const GenericPassword& item, const std::string& password, std::string* error = nullptr);
     // The password; none when the item is missing (`error` left empty) or the call failed

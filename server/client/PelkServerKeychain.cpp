@@ -1,6 +1,7 @@
 #include "server/client/PelkServerKeychain.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/keychain/Keychain.h"
 
 namespace {
@@ -18,12 +19,14 @@ keychain::GenericPassword handOverItem(const std::string& group)
     return {service, "password", group};
 }
 
-// The keychain's error texts never carry the secret.
-void store(const keychain::GenericPassword& item, const std::string& password)
+// These run on the keychain's thread. Its error texts never carry the secret.
+bool store(const keychain::GenericPassword& item, const std::string& password)
 {
     std::string error;
-    if (!keychain::Keychain::setPassword(item, password, &error))
-        ns::log("Keychain item \"%s\" not kept: %s", item.account.c_str(), error.c_str());
+    if (keychain::Keychain::setPassword(item, password, &error))
+        return true;
+    ns::log("Keychain item \"%s\" not kept: %s", item.account.c_str(), error.c_str());
+    return false;
 }
 
 std::string read(const keychain::GenericPassword& item)
@@ -37,12 +40,31 @@ std::string read(const keychain::GenericPassword& item)
 
 } // namespace
 
-void PelkServerKeychain::setLastPassword(const std::string& password) { store(lastItem(), password); }
-std::string PelkServerKeychain::lastPassword() { return read(lastItem()); }
-
-void PelkServerKeychain::setHandOverPassword(const std::string& group, const std::string& password)
+void PelkServerKeychain::setLastPassword(const std::string& password)
 {
-    store(handOverItem(group), password);
+    keychain::Keychain::perform([password] { store(lastItem(), password); });
 }
 
-std::string PelkServerKeychain::handOverPassword(const std::string& group) { return read(handOverItem(group)); }
+void PelkServerKeychain::setHandOverPassword(const std::string& group, bool copyLastPassword,
+                                             std::function<void()> then)
+{
+    keychain::Keychain::perform([group, copyLastPassword, then = std::move(then)] {
+        const auto item = handOverItem(group);
+        if (!store(item, copyLastPassword ? read(lastItem()) : std::string())) {
+            // A missing item reads as no password; an old one would pair with the new name.
+            std::string error;
+            if (!keychain::Keychain::removePassword(item, &error) && error != "Keychain item not found")
+                ns::log("Keychain item \"%s\" not removed: %s", item.account.c_str(), error.c_str());
+        }
+        if (then)
+            then();
+    });
+}
+
+void PelkServerKeychain::handOverPassword(const std::string& group, std::function<void(std::string)> handler)
+{
+    keychain::Keychain::perform([group, handler = std::move(handler)] {
+        std::string password = read(handOverItem(group));
+        ns::dispatchMain([handler, password = std::move(password)] { handler(password); });
+    });
+}

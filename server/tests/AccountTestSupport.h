@@ -4,6 +4,7 @@
 // recorder of "Current_User_Changed_Notification_Name".
 
 #include "FakeSite.h"
+#include "KeychainTestSupport.h"
 #include "ServerTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

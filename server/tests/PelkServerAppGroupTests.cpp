@@ -7,6 +7,8 @@
 
 #include "platform/foundation/Log.h"
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,6 +83,7 @@ TEST_F(PelkServerAppGroup, ASiteAccountHandsOverItsNameAndItsLastPassword)
     ASSERT_TRUE(server().currentUser());
     server().setRequestHttps(false);
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(group().stringForKey("server"), "127.0.0.1");
     EXPECT_EQ(group().integerForKey("port"), m_site.port());
     EXPECT_EQ(group().objectForKey("https"), ns::Json(false));
@@ -118,6 +121,7 @@ TEST_F(PelkServerAppGroup, AnAppleAccountHandsOverItsIdentifierAndNoPassword)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return done; }, 5));
     ASSERT_TRUE(server().currentUser() && server().currentUser()->isAppleIDUser());
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(group().stringForKey("username"), id);
 
     const size_t before = m_site.requestsFor("/pelk/load").size();
@@ -132,10 +136,12 @@ TEST_F(PelkServerAppGroup, ASignedOutHandOverStartsNothing)
 {
     signIn();
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     bool out = false;
     server().logoutWithHandler([&](bool, auto) { out = true; });
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return out; }, 5));
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(group().stringForKey("username"), "");
     EXPECT_EQ(group().stringForKey("server"), "127.0.0.1") << "the server settings stay";
 
@@ -153,6 +159,7 @@ TEST_F(PelkServerAppGroup, WithoutServerOrPortTheWriterLeavesTheLastHandOver)
 {
     signIn();
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     const auto port = server().port();
     struct Case {
         std::optional<std::string> host;
@@ -165,6 +172,7 @@ TEST_F(PelkServerAppGroup, WithoutServerOrPortTheWriterLeavesTheLastHandOver)
         server().setPort(c.port);
         ns::LogCapture log;
         EXPECT_FALSE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+        ASSERT_TRUE(waitForKeychain());
         EXPECT_EQ(log.count(c.logLine), 1u);
         EXPECT_EQ(group().integerForKey("port"), port);
         EXPECT_EQ(group().stringForKey("username"), "alice@example.com");
@@ -175,6 +183,7 @@ TEST_F(PelkServerAppGroup, TheLoaderInThisProcessCountsItsOwnSignIn)
 {
     signIn();
     ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
     ns::LogCapture log;
     EXPECT_EQ(server().shareExtensionLoadAppGroupsIdentifier(suite), 7);
     EXPECT_EQ(log.count("Share Extension has login."), 1u);
@@ -188,5 +197,38 @@ TEST_F(PelkServerAppGroup, TheLoaderInThisProcessCountsItsOwnSignIn)
     EXPECT_EQ(log.count("Share Extension is loging now."), 1u);
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return done; }, 5));
 }
+
+#if HANDOVER_WITH_KEYCHAIN
+// The keyring holds the hand-over's password write (its daemon stopped, as behind a prompt
+// nobody answers): the writer returns at once, and the other process goes on reading the old
+// name, never the new name with the old password, until the new password is in.
+TEST_F(PelkServerAppGroup, WhileTheKeyringHoldsTheWriteTheSuiteKeepsTheOldPair)
+{
+    const char* daemon = std::getenv("KEYRING_DAEMON_PID");
+    ASSERT_TRUE(daemon) << "with-keyring.sh names the keyring daemon";
+    m_site.addAccount({9, "bob@example.com", "bob pass 2", "Bob", ""});
+    signIn();
+    ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    ASSERT_TRUE(waitForKeychain());
+    signIn("bob@example.com", "bob pass 2");
+    ASSERT_TRUE(waitForKeychain());
+
+    ASSERT_EQ(kill(std::atoi(daemon), SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "the writer waited";
+    ns::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(group().stringForKey("username"), "alice@example.com") << "the name waits for its password";
+    ASSERT_EQ(kill(std::atoi(daemon), SIGCONT), 0);
+    ASSERT_TRUE(waitForKeychain());
+    EXPECT_EQ(group().stringForKey("username"), "bob@example.com");
+
+    const size_t before = m_site.requestsFor("/pelk/load").size();
+    EXPECT_EQ(probe(), "codes 0 6 7\nuser bob@example.com\n");
+    const auto loads = loadsSince(before);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(FakeSite::queryValue(loads[0].target, "password"), "bob pass 2");
+}
+#endif
 
 } // namespace

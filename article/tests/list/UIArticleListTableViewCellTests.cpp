@@ -3,6 +3,8 @@
 #include "article/list/UIArticleListOwnerTableViewCell.h"
 
 #include "ListTestSupport.h"
+#include "article/tests/view/ArticleViewTestSupport.h"
+#include "server/cache/PelkRequestManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/StringDrawing.h"
@@ -171,6 +173,55 @@ TEST_F(ListRow, FollowsTheEditorsUpdateForItsOwnArticleOnly)
     cell.reset();
     EXPECT_TRUE(gone.expired());
     center.postNotificationName("NOTIFICATION_KEY_UPDATE", ns::Json(article(42, "Again")));
+}
+
+TEST_F(ListRow, NeverShowsAnotherWritersFace)
+{
+    // Alice (3) has a face, Dana (9) has none; Alice's answer comes late when `slow` says so.
+    struct Case {
+        const char* name;
+        bool slow;
+    };
+    const Case cases[] = {
+        {"a reused row whose new writer has no face", false},
+        {"the previous article's face arriving after the row moved on", true},
+    };
+    const auto face = articletest::pngOfColour(4, 255, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::HttpServer faces; // a port of its own: nothing cached from the case before
+        faces.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
+            if (request.param("id") != "3") {
+                response.setContent(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
+                return;
+            }
+            if (c.slow)
+                response.delay = 0.3;
+            response.setContent(articletest::faceReply(face), "application/json");
+        });
+        PelkServer::shareServer()->setPort(faces.port());
+
+        auto cell = UIArticleListTableViewCell::make(ui::TableViewCellStyle::Subtitle, "article_cell_identifier0_0");
+        auto placeholder = cell->authFaceImageView()->image();
+        ASSERT_TRUE(placeholder);
+        cell->setArticleDictionary(article(1, "Alice's"));
+        if (!c.slow)
+            ASSERT_TRUE(articletest::runUntil([&] { return cell->authFaceImageView()->image() != placeholder; }));
+
+        ns::Json danas = article(2, "Dana's");
+        danas["auth_id"] = 9;
+        ns::LogCapture log;
+        cell->setArticleDictionary(danas);
+        EXPECT_EQ(cell->authFaceImageView()->image(), placeholder);
+        // Both answers have come once both are in the cache.
+        auto& manager = PelkRequestManager::defaultPelkRequestManager();
+        auto alicesFace = PelkServer::shareServer()->buildURL("pelk/userface?id=3");
+        auto danasFace = PelkServer::shareServer()->buildURL("pelk/userface?id=9");
+        ASSERT_TRUE(articletest::runUntil([&] { return manager.cached(alicesFace) && manager.cached(danasFace); }));
+        settle(0.2);
+        EXPECT_EQ(cell->authFaceImageView()->image(), placeholder) << "Dana's article shows Alice's face";
+        EXPECT_TRUE(log.contains("User's face is nil"));
+    }
 }
 
 TEST_F(ListRow, LikeShowsTheServersCountAndIgnoresFailures)

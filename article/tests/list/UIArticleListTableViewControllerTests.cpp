@@ -107,11 +107,24 @@ TEST_F(ArticleList, DesktopHasNoPullButTheFKeyReloads)
 
 TEST_F(ArticleList, TopicNarrowsTheList)
 {
-    auto list = std::make_shared<UIArticleListTableViewController>();
-    list->setTopic("travel");
-    m_window.window->setRootViewController(ui::NavigationController::make(list));
-    ASSERT_TRUE(m_site.waitFor(articles, 1));
-    EXPECT_EQ(m_site.targets(articles), std::vector<std::string> {articles + "?topic=travel"});
+    // A topic goes into the query percent-encoded, so "&", "#" and spaces cannot end it.
+    const struct {
+        std::string topic;
+        std::string query;
+    } cases[] = {
+        {"travel", "?topic=travel"},
+        {"food & drink #1", "?topic=food%20%26%20drink%20%231"},
+        {"a=b?c/d+e", "?topic=a%3Db%3Fc%2Fd%2Be"},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic);
+        auto list = std::make_shared<UIArticleListTableViewController>();
+        list->setTopic(c.topic);
+        m_window.window->setRootViewController(ui::NavigationController::make(list));
+        ASSERT_TRUE(m_site.waitFor(articles, ++sent));
+        EXPECT_EQ(m_site.targets(articles).back(), articles + c.query);
+    }
 }
 
 TEST_F(ArticleList, PagesUntilTheServerNamesNoFurtherPage)
@@ -136,6 +149,35 @@ TEST_F(ArticleList, PagesUntilTheServerNamesNoFurtherPage)
     auto cell = list->cellForRowAtIndexPath(*table, {3, 0});
     EXPECT_EQ(cell->reuseIdentifier(), "article_cell_identifier0_3");
     EXPECT_FALSE(std::dynamic_pointer_cast<UIArticleListOwnerTableViewCell>(cell));
+}
+
+TEST_F(ArticleList, TwoTapsOnLoadMoreAskForTheNextPageOnce)
+{
+    m_site.answer(articles, {200, envelope(page(1, 2), "/page/2")});
+    m_site.answer("/page/.*", {200, envelope(page(3, 2), "/page/3")});
+    auto list = show();
+    auto table = list->tableView();
+    m_window.backend->flush();
+    auto more = table->cellForRowAtIndexPath({2, 0});
+    ASSERT_TRUE(std::dynamic_pointer_cast<UIArticleLoadMoreTableViewCell>(more)) << "the load-more row shows";
+    const cg::Point centre = more->convertPointTo(more->bounds().center(), nullptr);
+
+    // The second tap comes while the first one's page is on its way.
+    m_window.backend->tap(centre);
+    m_window.backend->tap(centre);
+    ASSERT_TRUE(m_site.waitFor("/page/2", 1));
+    settle(0.3);
+    EXPECT_EQ(m_site.count("/page/2"), 1u);
+    ASSERT_EQ(list->articlesArray().size(), 4u) << "the next page was appended twice";
+    EXPECT_EQ(table->numberOfSections(), 5);
+
+    // Once it has come, the row takes the next tap again.
+    m_window.backend->flush();
+    more = table->cellForRowAtIndexPath({4, 0});
+    ASSERT_TRUE(std::dynamic_pointer_cast<UIArticleLoadMoreTableViewCell>(more));
+    m_window.backend->tap(more->convertPointTo(more->bounds().center(), nullptr));
+    ASSERT_TRUE(m_site.waitFor("/page/3", 1));
+    EXPECT_EQ(list->articlesArray().size(), 6u);
 }
 
 TEST_F(ArticleList, AnEmptyNextPageAddressShowsNoLoadMoreRow)

@@ -93,6 +93,29 @@ TEST_F(ImageRowTest, CaptionGoesBelowThePictureAndRowsFollowItsHeight)
     EXPECT_EQ(row->myTextView()->frame().size.width, 590);
 }
 
+TEST_F(ImageRowTest, AWrappedCaptionShowsEveryLineAtTheRowsWidth)
+{
+    std::string caption;
+    for (int i = 0; i < 12; ++i)
+        caption += "boats come in past the lighthouse while the town sleeps ";
+    // The row is drawn at its own width, whatever the window's or the screen's.
+    for (double rowWidth : {300.0, 1010.0}) {
+        SCOPED_TRACE(rowWidth);
+        auto row = makeRow();
+        row->setFrame(cg::Rect(0, 0, rowWidth, 44));
+        row->setImageDictionary({{"image_width", 400}, {"image_height", 300}, {"text", caption}});
+
+        const auto& view = *row->myTextView();
+        EXPECT_EQ(view.frame().size.width, rowWidth - 10);
+        const double lines = view.textLayout()->size().height / view.font().lineHeight();
+        EXPECT_GT(lines, rowWidth < 500 ? 10 : 3) << "the caption wraps";
+        // Every laid-out line lies inside the caption, and the base view holds the caption.
+        EXPECT_LE(view.textOrigin().y + view.textLayout()->size().height, view.frame().size.height + 0.5)
+            << "the caption's last lines are cut off";
+        EXPECT_EQ(row->baseView()->frame().size.height, view.frame().maxY());
+    }
+}
+
 TEST_F(ImageRowTest, StartsWithThePlaceholderOfItsBundle)
 {
     auto row = makeRow();

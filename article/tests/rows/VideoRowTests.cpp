@@ -312,6 +312,27 @@ TEST_F(VideoRowTest, CachedVideoPlaysAtOnceAndANewerCopyStartsAgain)
     EXPECT_TRUE(waitFor([&] { return playing(row); }));
 }
 
+TEST_F(VideoRowTest, TheSameVideoAgainDuringItsDownloadStillPlaysWhenItArrives)
+{
+    PelkCacheTestServer slow; // holds the download back while the table hands the row over again
+    slow.setReply("/far.mp4", reply(200, movie(1)));
+    slow.hold();
+    auto row = makeRow();
+    ns::Json far = video("far");
+    far["video"] = slow.url("/far.mp4");
+    row->setVideoDictionary(far);
+    row->playOrPause();
+    ASSERT_TRUE(waitFor([&] { return slow.requestCount("/far.mp4") == 1; }));
+    EXPECT_TRUE(row->actView()->isAnimating());
+
+    // Scrolled away and back: the table sets the same dictionary again.
+    row->setVideoDictionary(far);
+    EXPECT_TRUE(row->actView()->isAnimating());
+    slow.release();
+    ASSERT_TRUE(waitFor([&] { return playing(row); })) << "the download's answer was dropped; the spinner runs for good";
+    EXPECT_EQ(slow.requestCount("/far.mp4"), 1);
+}
+
 TEST_F(VideoRowTest, FailedDownloadKeepsTheSpinnerAndPlaysNothing)
 {
     server.setReply("/missing.mp4", reply(404, "gone"));

@@ -204,6 +204,36 @@ TEST_F(CommentRow, TheWritersFaceReplacesTheDefaultAndAMissingFaceKeepsIt)
     EXPECT_EQ(row->authFaceImageView()->image()->size(), cg::Size(4, 4));
 }
 
+TEST_F(CommentRow, AReusedRowShowsThePlaceholderForAWriterWithoutAFace)
+{
+    testsupport::HttpServer site;
+    const auto red = articletest::pngOfColour(4, 255, 0, 0);
+    site.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
+        if (request.param("id") == "8")
+            response.setContent(articletest::faceReply(red), "application/json");
+        else
+            response.setContent(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
+    });
+    articletest::useLoopback(site.port());
+
+    auto row = makeRow();
+    auto anonymous = row->authFaceImageView()->image();
+    row->setCommentDictionary(ns::Json::parse(R"({"auth_name": "Ann", "text": "x", "auth_id": 8})"));
+    ASSERT_TRUE(articletest::runUntil([&] { return row->authFaceImageView()->image() != anonymous; }));
+
+    // Reused for Dana, who has no face: Ann's face must go at once and not come back.
+    row->setCommentDictionary(ns::Json::parse(R"({"auth_name": "Dana", "text": "y", "auth_id": 9})"));
+    EXPECT_EQ(row->authFaceImageView()->image(), anonymous);
+    ASSERT_TRUE(articletest::runUntil([&] { return site.received().size() == 2; }));
+    articletest::settle(0.2);
+    EXPECT_EQ(row->authFaceImageView()->image(), anonymous) << "Dana's comment shows Ann's face";
+
+    // Ann again: her face (now cached) comes back.
+    row->setCommentDictionary(ns::Json::parse(R"({"auth_name": "Ann", "text": "z", "auth_id": 8})"));
+    ASSERT_TRUE(articletest::runUntil([&] { return row->authFaceImageView()->image() != anonymous; }));
+    EXPECT_EQ(row->authFaceImageView()->image()->size(), cg::Size(4, 4));
+}
+
 TEST_F(CommentRow, AFaceThatArrivesAfterTheRowMovedOnIsDropped)
 {
     testsupport::HttpServer site;

@@ -5,22 +5,36 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 using namespace keychain;
+
+namespace {
+
+// The calls run only on the keychain's thread; this one waits for them.
+template <typename Work>
+auto onKeychain(Work work) -> decltype(work())
+{
+    std::promise<decltype(work())> answer;
+    Keychain::perform([&] { answer.set_value(work()); });
+    return answer.get_future().get();
+}
+
+} // namespace
 
 TEST(KeychainWithoutService, EveryCallFailsClearlyAndNothingIsStored)
 {
     const GenericPassword item{"LastDjangoAccountPassword", "ann@example.com", "group.velmoraHub"};
     std::string error;
-    EXPECT_FALSE(Keychain::setPassword(item, "secret", &error));
+    EXPECT_FALSE(onKeychain([&] { return Keychain::setPassword(item, "secret", &error); }));
     EXPECT_NE(error.find("Keychain unavailable: no Secret Service answers"), std::string::npos) << error;
 
     error.clear();
-    EXPECT_EQ(Keychain::password(item, &error), std::nullopt);
+    EXPECT_EQ(onKeychain([&] { return Keychain::password(item, &error); }), std::nullopt);
     EXPECT_NE(error.find("no Secret Service"), std::string::npos) << error;
 
     error.clear();
-    EXPECT_FALSE(Keychain::removePassword(item, &error));
+    EXPECT_FALSE(onKeychain([&] { return Keychain::removePassword(item, &error); }));
     EXPECT_NE(error.find("no Secret Service"), std::string::npos) << error;
 
     // No file anywhere in the session's fresh folders: there is no fallback store.

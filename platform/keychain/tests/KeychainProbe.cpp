@@ -3,13 +3,16 @@
 #include "platform/keychain/Keychain.h"
 
 #include <cstdio>
+#include <future>
 
 int main(int argc, char** argv)
 {
     if (argc != 4)
         return 2;
     std::string error;
-    auto password = keychain::Keychain::password({argv[1], argv[2], argv[3]}, &error);
+    std::promise<std::optional<std::string>> answer;
+    keychain::Keychain::perform([&] { answer.set_value(keychain::Keychain::password({argv[1], argv[2], argv[3]}, &error)); });
+    auto password = answer.get_future().get();
     if (!error.empty())
         std::printf("<error> %s\n", error.c_str());
     else

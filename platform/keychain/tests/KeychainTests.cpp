@@ -1,11 +1,14 @@
 // Runs inside a private D-Bus session with a keyring daemon of its own (with-session.sh).
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/keychain/Keychain.h"
 
 #include <gtest/gtest.h>
 
 #include <glib.h>
 
+#include <csignal>
 #include <cstdlib>
 
 using namespace keychain;
@@ -46,29 +49,56 @@ std::vector<std::string> filesHolding(const std::string& secret)
     return found;
 }
 
+// Runs `work` on the keychain's thread and turns the main loop until it has run.
+template <typename Work>
+auto onKeychain(Work work) -> decltype(work())
+{
+    std::optional<decltype(work())> result;
+    bool done = false;
+    Keychain::perform([&] {
+        result.emplace(work());
+        ns::dispatchMain([&] { done = true; });
+    });
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return done; }, 60));
+    return *result;
+}
+
+std::optional<std::string> password(const GenericPassword& item, std::string* error = nullptr)
+{
+    return onKeychain([&] { return Keychain::password(item, error); });
+}
+bool setPassword(const GenericPassword& item, const std::string& secret, std::string* error = nullptr)
+{
+    return onKeychain([&] { return Keychain::setPassword(item, secret, error); });
+}
+bool removePassword(const GenericPassword& item, std::string* error = nullptr)
+{
+    return onKeychain([&] { return Keychain::removePassword(item, error); });
+}
+
 } // namespace
 
 TEST(Keychain, RoundTripReplaceAndRemove)
 {
     const GenericPassword item{"LastDjangoAccountPassword", "ann@example.com", ""};
     std::string error;
-    EXPECT_EQ(Keychain::password(item, &error), std::nullopt);
+    EXPECT_EQ(password(item, &error), std::nullopt);
     EXPECT_EQ(error, ""); // missing is not a failure
 
-    ASSERT_TRUE(Keychain::setPassword(item, "first secret", &error)) << error;
-    EXPECT_EQ(Keychain::password(item, &error), std::optional<std::string>("first secret"));
-    ASSERT_TRUE(Keychain::setPassword(item, "ünïcode ключ", &error)) << error;
-    EXPECT_EQ(Keychain::password(item), std::optional<std::string>("ünïcode ключ"));
+    ASSERT_TRUE(setPassword(item, "first secret", &error)) << error;
+    EXPECT_EQ(password(item, &error), std::optional<std::string>("first secret"));
+    ASSERT_TRUE(setPassword(item, "ünïcode ключ", &error)) << error;
+    EXPECT_EQ(password(item), std::optional<std::string>("ünïcode ключ"));
 
     // Service, account and group each tell items apart.
-    EXPECT_EQ(Keychain::password({item.service, "bob@example.com", ""}), std::nullopt);
-    EXPECT_EQ(Keychain::password({"password", item.account, ""}), std::nullopt);
-    EXPECT_EQ(Keychain::password({item.service, item.account, "group.velmoraHub"}), std::nullopt);
+    EXPECT_EQ(password({item.service, "bob@example.com", ""}), std::nullopt);
+    EXPECT_EQ(password({"password", item.account, ""}), std::nullopt);
+    EXPECT_EQ(password({item.service, item.account, "group.velmoraHub"}), std::nullopt);
 
-    EXPECT_TRUE(Keychain::removePassword(item, &error)) << error;
-    EXPECT_EQ(Keychain::password(item, &error), std::nullopt);
+    EXPECT_TRUE(removePassword(item, &error)) << error;
+    EXPECT_EQ(password(item, &error), std::nullopt);
     EXPECT_EQ(error, "");
-    EXPECT_FALSE(Keychain::removePassword(item, &error));
+    EXPECT_FALSE(removePassword(item, &error));
     EXPECT_EQ(error, "Keychain item not found");
 }
 
@@ -76,13 +106,53 @@ TEST(Keychain, TheSharedGroupItemIsReadByAnotherProcessAndNeverStoredInTheClear)
 {
     const GenericPassword shared{"password", "handover", "group.velmoraHub"};
     const std::string secret = "hand-over-7f3a9c";
-    ASSERT_TRUE(Keychain::setPassword(shared, secret));
+    ASSERT_TRUE(setPassword(shared, secret));
     EXPECT_EQ(probe(shared), secret);
     EXPECT_EQ(probe({"password", "handover", "other.group"}), "<none>");
     EXPECT_EQ(filesHolding(secret), std::vector<std::string>{});
 
     // The empty text is a password too, not a missing item.
-    ASSERT_TRUE(Keychain::setPassword(shared, ""));
-    EXPECT_EQ(Keychain::password(shared), std::optional<std::string>(""));
+    ASSERT_TRUE(setPassword(shared, ""));
+    EXPECT_EQ(password(shared), std::optional<std::string>(""));
     EXPECT_EQ(probe(shared), "");
+}
+
+TEST(Keychain, NoCallRunsOnTheMainThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const GenericPassword item{"LastDjangoAccountPassword", "ann@example.com", ""};
+    EXPECT_DEATH(Keychain::password(item), "password called on the main thread");
+    EXPECT_DEATH(Keychain::setPassword(item, "x"), "setPassword called on the main thread");
+    EXPECT_DEATH(Keychain::removePassword(item), "removePassword called on the main thread");
+}
+
+// The Secret Service stops answering (its daemon is stopped, as if it sat behind a prompt):
+// the main loop keeps turning, and once it answers again the calls end in the order made.
+TEST(Keychain, AServiceThatDoesNotAnswerFreezesNothingAndTheCallsEndInOrder)
+{
+    const char* daemon = std::getenv("KEYRING_DAEMON_PID");
+    ASSERT_TRUE(daemon) << "with-keyring.sh names the keyring daemon";
+    const pid_t pid = std::atoi(daemon);
+    const GenericPassword item{"password", "held", "group.velmoraHub"};
+    ASSERT_TRUE(setPassword(item, "zero")); // the session with the service is open
+
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    std::vector<std::string> ended; // on the main thread only
+    auto note = [&](std::string what) { ns::dispatchMain([&ended, what] { ended.push_back(what); }); };
+    Keychain::perform([&] { note(Keychain::setPassword(item, "one") ? "set one" : "set failed"); });
+    Keychain::perform([&] { note("read " + Keychain::password(item).value_or("-")); });
+    Keychain::perform([&] { note(Keychain::setPassword(item, "two") ? "set two" : "set failed"); });
+    Keychain::perform([&] { note("read " + Keychain::password(item).value_or("-")); });
+
+    int ticks = 0;
+    auto timer = ns::Timer::scheduled(0.05, true, [&](ns::Timer&) { ++ticks; });
+    const bool turned = ns::RunLoop::main().runUntil([&] { return ticks >= 20; }, 30);
+    EXPECT_TRUE(turned) << "timers fired " << ticks << " times";
+    EXPECT_EQ(ended, std::vector<std::string>{}) << "nothing answered while the service was stopped";
+
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return ended.size() == 4; }, 30));
+    timer->invalidate();
+    EXPECT_EQ(ended, (std::vector<std::string>{"set one", "read one", "set two", "read two"}));
+    EXPECT_EQ(probe(item), "two");
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program inside a private D-Bus session of its own, in a fresh home folder:
-#   with-session.sh keyring PROGRAM ARGS...   a gnome-keyring-daemon (secrets only), unlocked
-#                                             with a throw-away password, started and stopped here
+#   with-session.sh keyring PROGRAM ARGS...   a gnome-keyring-daemon (scripts/with-keyring.sh),
+#                                             unlocked with a throw-away password
 #   with-session.sh none PROGRAM ARGS...      a bus where no Secret Service answers or can start
 # Listing the tests (--gtest_list_tests) needs neither and runs the program as it is.
 set -euo pipefail
@@ -18,32 +18,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
 trap 'rm -rf "$tmp"' EXIT
 
-inner=$(cat <<'INNER'
-set -euo pipefail
-mode=$1; shift
-daemon=
 if [ "$mode" = keyring ]; then
-  gnome-keyring-daemon --foreground --unlock --components=secrets \
-    <<<"keychain-test-password" >/dev/null 2>"$XDG_RUNTIME_DIR/keyring.log" &
-  daemon=$!
-  # Wait until the daemon owns the Secret Service name, so no second one is activated.
-  for _ in $(seq 1 100); do
-    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
-      break
-    fi
-    sleep 0.05
-  done
+  inner=("$(dirname "$0")/../../../scripts/with-keyring.sh" "$tmp/keyring")
+else
+  inner=()
 fi
-status=0
-"$@" || status=$?
-if [ -n "$daemon" ]; then
-  kill "$daemon" 2>/dev/null || true
-  wait "$daemon" 2>/dev/null || true
-fi
-exit $status
-INNER
-)
 
 config=()
 if [ "$mode" = none ]; then
@@ -65,5 +44,5 @@ CONF
   config=(--config-file="$tmp/bus.conf")
 fi
 status=0
-dbus-run-session "${config[@]}" -- bash -c "$inner" with-session "$mode" "$@" || status=$?
+dbus-run-session "${config[@]}" -- "${inner[@]}" "$@" || status=$?
 exit $status

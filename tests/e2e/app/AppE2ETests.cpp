@@ -3,6 +3,7 @@
 // process, then with the real program in a window under a virtual X display, closed as a
 // window manager closes it; a link and a notification open a seeded article.
 #include "E2ESite.h"
+#include "KeychainTestSupport.h"
 
 #include "app/AppDelegate.h"
 #include "app/MarlowenScreens.h"
@@ -81,6 +82,7 @@ TEST_F(AppStartE2E, LaunchRestoresTheSignedInAccountAndHandsItOver)
         launchHeadless(log);
         EXPECT_EQ(log.count("Your sign in by Django Account."), 1u);
         EXPECT_EQ(PelkServer::shareServer()->currentUser(), nullptr);
+        ASSERT_TRUE(waitForKeychain()); // the hand-over's suite follows its password
         EXPECT_EQ(group().stringForKey("username"), std::optional<std::string>("")) << "signed out: the empty hand-over";
     }
 
@@ -93,6 +95,7 @@ TEST_F(AppStartE2E, LaunchRestoresTheSignedInAccountAndHandsItOver)
     auto user = PelkServer::shareServer()->currentUser();
     ASSERT_TRUE(user);
     EXPECT_EQ(user->username(), std::optional<std::string>(appleID));
+    ASSERT_TRUE(waitForKeychain());
     EXPECT_EQ(group().stringForKey("username"), std::optional<std::string>(appleID));
     EXPECT_EQ(group().stringForKey("server"), std::optional<std::string>("127.0.0.1"));
     EXPECT_EQ(group().integerForKey("port"), E2ESite::port());

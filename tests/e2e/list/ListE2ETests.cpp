@@ -2,6 +2,7 @@
 // a row, and an own article deleted from the own-articles list.
 #include "../E2EClient.h"
 
+#include "article/NSArticleRecord.h"
 #include "article/list/UIArticleListTableViewCell.h"
 #include "article/list/UIArticleListTableViewController.h"
 #include "article/list/UIArticleLoadMoreTableViewCell.h"
@@ -73,6 +74,46 @@ TEST_F(ListE2E, WalksEverySeededArticlePageByPage)
     ASSERT_TRUE(seeded);
     EXPECT_FALSE(seeded->authNameLabel()->text().empty());
     EXPECT_FALSE(seeded->detailTextLabel()->text().empty());
+}
+
+TEST_F(ListE2E, DoubleTapsOnLoadMoreFindEachArticleOnce)
+{
+    // The site's own pages, walked first: the ids the list must end with, each once.
+    std::vector<std::string> expected;
+    std::optional<std::string> next = "/article/articles_json.html";
+    for (int pages = 0; next && pages < 20; ++pages) {
+        auto reply = e2eGet(*next).json();
+        ASSERT_TRUE(reply) << *next;
+        for (const auto& entry : reply->value("result", ns::Json::array()))
+            expected.push_back(NSArticleRecord::idString(entry).value_or("?"));
+        auto more = reply->value("more_url", std::string());
+        next = more.empty() ? std::nullopt : std::optional(more);
+    }
+    ASSERT_GT(expected.size(), 20u) << "the demo content spans several pages";
+
+    auto list = show(false);
+    auto table = list->tableView();
+    for (int pages = 1; list->moreArticlesURLString() && pages < 20; ++pages) {
+        const size_t before = list->articlesArray().size();
+        const long section = table->numberOfSections() - 1;
+        table->scrollToRowAtIndexPath({section, 0}, ui::TableViewScrollPosition::Bottom, false);
+        m_backend->flush();
+        auto more = table->cellForRowAtIndexPath({section, 0});
+        ASSERT_TRUE(std::dynamic_pointer_cast<UIArticleLoadMoreTableViewCell>(more)) << "page " << pages + 1;
+        const cg::Point centre = more->convertPointTo(more->bounds().center(), nullptr);
+        m_backend->tap(centre);
+        m_backend->tap(centre);
+        ASSERT_TRUE(until([&] { return list->articlesArray().size() > before; })) << "page " << pages + 1;
+    }
+    EXPECT_EQ(list->moreArticlesURLString(), std::nullopt);
+    // A second answer for a page would come just after the first.
+    ns::RunLoop::main().runFor(1);
+
+    std::vector<std::string> shown;
+    for (const auto& entry : list->articlesArray())
+        shown.push_back(NSArticleRecord::idString(entry).value_or("?"));
+    EXPECT_EQ(shown, expected) << "every article once, in the site's order";
+    EXPECT_EQ(table->numberOfSections(), long(expected.size()));
 }
 
 TEST_F(ListE2E, ALikeShowsTheSitesCount)

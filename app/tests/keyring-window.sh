@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The real program in a window with the desktop's keyring and links, run under xvfb-run by CTest:
+#   keyring-window.sh fresh-run SOURCE BUILD   scripts/run.sh in a fresh home without a session
+#       bus (its build steps skipped): the settings table is drawn within 20 s, the hand-over
+#       is written, and no keyring prompt ever shows
+#   keyring-window.sh prompt SOURCE BUILD      a keyring that asks for a new keyring's password
+#       nobody gives: the window keeps drawing, a second start with a link hands it over within
+#       2 s, and closing the window ends the program at once without a half-written hand-over
+#   keyring-window.sh xdg-open SOURCE BUILD    the desktop entry installed in a fresh data
+#       folder: xdg-open of a link opens the article in the running copy
+# Exit status 0 when all holds; otherwise a line on standard error says what did not.
+set -uo pipefail
+mode=$1 src=$2 build=$3
+program=$build/bin/Marlowen
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/keyring-window-XXXXXX")
+site_data=$tmp/site
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; done
+  [ -n "${site:-}" ] && "$src/scripts/site.sh" stop --data "$site_data" >/dev/null 2>&1
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "keyring-window $mode: $*" >&2; for log in "$tmp"/*.log; do echo "--- $log" >&2; tail -n 30 "$log" >&2; done; exit 1; }
+
+# A fresh home of the user, with no desktop session of its own.
+export HOME=$tmp/home
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR MARLOWEN_HOME DBUS_SESSION_BUS_ADDRESS \
+  GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
+mkdir -p "$HOME"
+handover=$HOME/.local/share/app-groups/group.velmoraHub/Preferences/group.velmoraHub.json
+export GTK_A11Y=none NO_AT_BRIDGE=1
+
+# Waits up to $1 seconds for the command after it to succeed.
+waitFor() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+window() { xdotool search --onlyvisible --name '^Marlowen$' 2>/dev/null | head -n 1; }
+hasWindow() { [ -n "$(window)" ]; }
+promptShows() { xwininfo -root -tree | grep -q '"gcr-prompter"'; }
+# The window holds a drawn table (text and lines in many shades), not an empty or frozen frame.
+drawn() {
+  local id colours
+  id=$(window) && [ -n "$id" ] || return 1
+  colours=$(import -window "$id" png:- 2>/dev/null | identify -format '%k' - 2>/dev/null) || return 1
+  [ "${colours:-0}" -gt 40 ]
+}
+logged() { grep -qF "$1" "$2"; }
+startSite() {
+  site=$("$src/scripts/site.sh" start --port 0 --data "$site_data" | tail -n 1) || fail "the site did not start"
+}
+closeWindow() { python3 "$here/../../tests/close-window.py" "$(window)"; }
+
+case $mode in
+fresh-run)
+  MARLOWEN_RUN_BUILT=1 BUILD_DIR=$build PELK_RUN_DATA=$tmp/run "$src/scripts/run.sh" >"$tmp/run.log" 2>&1 &
+  run=$!
+  pids+=("$run")
+  # A fresh site migrates and seeds first; the window's 20 s count from its address line.
+  waitFor 120 logged "run: the development site is at" "$tmp/run.log" || fail "the site did not start"
+  waitFor 20 drawn || fail "the settings table was not drawn within 20 s"
+  waitFor 20 test -s "$handover" || fail "the launch's hand-over was never written"
+  promptShows && fail "a keyring prompt shows"
+  import -window root "$tmp/shot.png" 2>/dev/null
+  [ -n "${KEYRING_WINDOW_SHOT:-}" ] && cp "$tmp/shot.png" "$KEYRING_WINDOW_SHOT"
+  [ -e "$HOME/.local/share/keyrings" ] && fail "the user's own keyrings folder was touched"
+  closeWindow
+  waitFor 15 bash -c "! kill -0 $run 2>/dev/null" || fail "run.sh did not end with the window"
+  wait "$run" || fail "run.sh ended with status $?"
+  [ -e "$tmp/run/keyring" ] && fail "the private keyring's files stayed"
+  grep -qs "$tmp/run/keyring" /proc/[0-9]*/environ && fail "the private keyring daemon outlived the window"
+  ;;
+prompt)
+  startSite
+  export MARLOWEN_SERVER=$site
+  inner() {
+    # A keyring daemon with no keyring yet: the first write asks for a new keyring's password.
+    mkdir -p "$tmp/keyring"
+    XDG_DATA_HOME=$tmp/keyring gnome-keyring-daemon --foreground --components=secrets >"$tmp/keyring.log" 2>&1 &
+    pids+=("$!")
+    "$program" >"$tmp/first.log" 2>&1 &
+    first=$!
+    pids+=("$first")
+    waitFor 30 promptShows || fail "no keyring prompt showed"
+    waitFor 20 drawn || fail "the window did not draw behind the prompt"
+    local start=$SECONDS
+    timeout 20 "$program" 'marlowen://open?articleID=3' >"$tmp/second.log" 2>&1 || fail "the second start failed"
+    local took=$((SECONDS - start))
+    [ $took -le 2 ] || fail "the second start took $took s"
+    waitFor 10 logged "/article/article_3_json.html" "$tmp/first.log" || fail "the first copy did not open the article"
+    promptShows || fail "the prompt went away"
+    [ -n "${KEYRING_WINDOW_SHOT:-}" ] && import -window root "$KEYRING_WINDOW_SHOT" 2>/dev/null
+    closeWindow
+    waitFor 3 bash -c "! kill -0 $first 2>/dev/null" || fail "closing the window did not end the program at once"
+    if [ -e "$handover" ]; then
+      for key in server port https username; do
+        grep -q "\"$key\"" "$handover" || fail "a half-written hand-over: $(cat "$handover")"
+      done
+    fi
+    return 0
+  }
+  export -f inner waitFor window hasWindow promptShows drawn logged fail closeWindow
+  export tmp program src handover mode here
+  dbus-run-session -- bash -c 'pids=(); trap "for p in \${pids[@]}; do kill -CONT \$p; kill \$p; done 2>/dev/null" EXIT; inner' \
+    || exit 1
+  ;;
+xdg-open)
+  startSite
+  export MARLOWEN_SERVER=$site
+  "$src/scripts/install-desktop.sh" "$build" >"$tmp/install.log" 2>&1 || fail "the desktop entry was not installed"
+  [ "$(xdg-mime query default x-scheme-handler/marlowen)" = marlowen.desktop ] || fail "marlowen: links have no default handler"
+  inner() {
+    "$program" >"$tmp/first.log" 2>&1 &
+    first=$!
+    waitFor 20 drawn || { kill $first; fail "the window was not drawn"; }
+    timeout 20 xdg-open 'marlowen://open?articleID=3' >"$tmp/xdg-open.log" 2>&1 || { kill $first; fail "xdg-open failed"; }
+    waitFor 10 logged "/article/article_3_json.html" "$tmp/first.log" || { kill $first; fail "the running copy did not open the article"; }
+    [ "$(xdotool search --onlyvisible --name '^Marlowen$' | wc -l)" = 1 ] || { kill $first; fail "a second window opened"; }
+    closeWindow
+    waitFor 10 bash -c "! kill -0 $first 2>/dev/null" || { kill $first; fail "the program did not end"; }
+  }
+  export -f inner waitFor window hasWindow drawn logged fail closeWindow
+  export tmp program src mode here
+  dbus-run-session -- "$src/scripts/with-keyring.sh" "$tmp/keyring" bash -c inner || exit 1
+  ;;
+*)
+  echo "keyring-window: unknown mode $mode" >&2; exit 2 ;;
+esac
+exit 0
