@@ -49,7 +49,6 @@ protected:
     void SetUp() override
     {
         registerMarlowenScreens();
-        m_site.start();
         setenv("MARLOWEN_SERVER", ("http://127.0.0.1:" + std::to_string(m_site.port())).c_str(), 1);
         // Every case starts signed out and without a stored token or tip choice.
         PelkServer::shareServer()->setCurrentUser(nullptr);

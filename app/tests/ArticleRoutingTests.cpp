@@ -2,7 +2,7 @@
 // article, the id the article screen loads, and the screens pushed onto the storyboard's
 // navigation controller.
 #include "AppTestSupport.h"
-#include "LoopbackServer.h"
+#include "tests/support/HttpServer.h"
 
 #include "article/NSArticleRecord.h"
 #include "article/view/UIArticleViewController.h"
@@ -18,13 +18,12 @@ protected:
     void SetUp() override
     {
         AppLaunch::SetUp();
-        m_articles.get("/pelk/iam", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"error":"not login"})", "application/json");
+        m_articles.get("/pelk/iam", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent(R"({"error":"not login"})", "application/json");
         });
-        m_articles.get(R"(/article/article_.*_json\.html)", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"id": 1, "title": "Shown", "text": "", "comments": []})", "application/json");
+        m_articles.get(R"(/article/article_.*_json\.html)", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent(R"({"id": 1, "title": "Shown", "text": "", "comments": []})", "application/json");
         });
-        m_articles.start();
         setenv("MARLOWEN_SERVER", ("http://127.0.0.1:" + std::to_string(m_articles.port())).c_str(), 1);
         setPermission(un::AuthorizationStatus::authorized);
         ns::LogCapture log;
@@ -54,7 +53,7 @@ protected:
         return articleTargets();
     }
 
-    LoopbackServer m_articles;
+    testsupport::HttpServer m_articles;
 };
 
 } // namespace

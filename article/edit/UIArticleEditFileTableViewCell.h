@@ -6,7 +6,7 @@
 
 #include "article/edit/AddFileCollectionViewCell.h"
 #include "article/edit/FileCollectionViewCell.h"
-#include "article/edit/UIArticleEditItemsTableViewCell.h"
+#include "article/edit/UIArticleEditDocumentsTableViewCell.h"
 
 class UIArticleEditFileTableViewCell;
 
@@ -19,26 +19,22 @@ public:
     virtual void fileNumberChanged(UIArticleEditFileTableViewCell& cell) = 0;
 };
 
-class UIArticleEditFileTableViewCell : public UIArticleEditItemsTableViewCell<FileCollectionViewCell, AddFileCollectionViewCell>,
-                                              public FileCollectionViewCellDelegate,
-                                              public AddFileCollectionViewCellDelegate,
-                                              public ui::DocumentPickerDelegate {
+class UIArticleEditFileTableViewCell
+    : public UIArticleEditDocumentsTableViewCell<UIArticleEditFileTableViewCell, FileCollectionViewCell, AddFileCollectionViewCell>,
+      public FileCollectionViewCellDelegate,
+      public AddFileCollectionViewCellDelegate {
 public:
-    // initWithStyle:reuseIdentifier:
-    static std::shared_ptr<UIArticleEditFileTableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
+    // initWithStyle:reuseIdentifier: is `make`.
     UIArticleEditFileTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
-        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier), "cell", "add") {}
+        : UIArticleEditDocumentsTableViewCell(style, std::move(reuseIdentifier), "public.data") {}
 
     // Appends the item and its tile in an animated batch of its own and reports the count.
-    void addFileWith(std::shared_ptr<NSArticleFileObject> item);
-
-    void selectFile();
-    void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
-    void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
+    void addFileWith(std::shared_ptr<NSArticleFileObject> item) { addItemWith(std::move(item)); }
+    void selectFile() { selectDocuments(); }
 
     void removeFileCollectionViewCell(FileCollectionViewCell& cell) override { removeItemTile(cell); }
     void textChangedCollectionViewCell(FileCollectionViewCell& cell) override { reportTextAndValueChanged(); }
-    void addFileFromAddImageCollectionViewCell(AddFileCollectionViewCell& cell) override;
+    void addFileFromAddImageCollectionViewCell(AddFileCollectionViewCell& cell) override { selectFile(); }
 
     std::shared_ptr<UIArticleEditFilesTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UIArticleEditFilesTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -60,6 +56,5 @@ protected:
     }
 
 private:
-    std::shared_ptr<UIArticleEditFileTableViewCell> self() { return std::static_pointer_cast<UIArticleEditFileTableViewCell>(sharedView()); }
     std::weak_ptr<UIArticleEditFilesTableViewCellDelegate> m_delegate;
 };

@@ -7,7 +7,7 @@
 
 #include "article/edit/AddMP3CollectionViewCell.h"
 #include "article/edit/MP3CollectionViewCell.h"
-#include "article/edit/UIArticleEditItemsTableViewCell.h"
+#include "article/edit/UIArticleEditDocumentsTableViewCell.h"
 
 class UIArticleEditMP3TableViewCell;
 
@@ -20,26 +20,22 @@ public:
     virtual void mp3NumberChanged(UIArticleEditMP3TableViewCell& cell) = 0;
 };
 
-class UIArticleEditMP3TableViewCell : public UIArticleEditItemsTableViewCell<MP3CollectionViewCell, AddMP3CollectionViewCell>,
-                                             public MP3CollectionViewCellDelegate,
-                                             public AddMP3CollectionViewCellDelegate,
-                                             public ui::DocumentPickerDelegate {
+class UIArticleEditMP3TableViewCell
+    : public UIArticleEditDocumentsTableViewCell<UIArticleEditMP3TableViewCell, MP3CollectionViewCell, AddMP3CollectionViewCell>,
+      public MP3CollectionViewCellDelegate,
+      public AddMP3CollectionViewCellDelegate {
 public:
-    // initWithStyle:reuseIdentifier:
-    static std::shared_ptr<UIArticleEditMP3TableViewCell> make(ui::TableViewCellStyle style, std::string reuseIdentifier);
+    // initWithStyle:reuseIdentifier: is `make`.
     UIArticleEditMP3TableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier) // use make
-        : UIArticleEditItemsTableViewCell(style, std::move(reuseIdentifier), "cell", "add") {}
+        : UIArticleEditDocumentsTableViewCell(style, std::move(reuseIdentifier), "public.mp3") {}
 
     // Appends the item and its tile in an animated batch of its own and reports the count.
-    void addMediaWith(std::shared_ptr<NSArticleMP3Object> item);
-
-    void selectMP3();
-    void didPickDocumentsAtURLs(ui::DocumentPickerViewController& picker, const std::vector<std::string>& urls) override;
-    void documentPickerWasCancelled(ui::DocumentPickerViewController& picker) override {}
+    void addMediaWith(std::shared_ptr<NSArticleMP3Object> item) { addItemWith(std::move(item)); }
+    void selectMP3() { selectDocuments(); }
 
     void removeMP3CollectionViewCell(MP3CollectionViewCell& cell) override { removeItemTile(cell); }
     void textChangedCollectionViewCell(MP3CollectionViewCell& cell) override { reportTextAndValueChanged(); }
-    void addMP3FromAddImageCollectionViewCell(AddMP3CollectionViewCell& cell) override;
+    void addMP3FromAddImageCollectionViewCell(AddMP3CollectionViewCell& cell) override { selectMP3(); }
 
     std::shared_ptr<UIArticleEditMP3sTableViewCellDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UIArticleEditMP3sTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -61,6 +57,5 @@ protected:
     }
 
 private:
-    std::shared_ptr<UIArticleEditMP3TableViewCell> self() { return std::static_pointer_cast<UIArticleEditMP3TableViewCell>(sharedView()); }
     std::weak_ptr<UIArticleEditMP3sTableViewCellDelegate> m_delegate;
 };

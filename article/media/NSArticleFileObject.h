@@ -5,6 +5,7 @@
 // content, dates the file system does not tell stay none.
 
 #include "platform/foundation/Date.h"
+#include "article/media/NSArticleMediaObject.h"
 #include "platform/foundation/Forward.h"
 #include "platform/foundation/Json.h"
 
@@ -12,7 +13,7 @@
 #include <optional>
 #include <string>
 
-class NSArticleFileObject {
+class NSArticleFileObject : public NSArticleMediaObject {
 public:
     // An empty item; a server item then gets its dictionary.
     NSArticleFileObject() = default;
@@ -22,13 +23,9 @@ public:
     // Size text of a byte count ("0 byte", "12 bytes", "3 KB", "5120 MB").
     static std::string stringForSize(std::uint64_t size);
 
-    bool textChanged() const { return m_textChanged; }
-    void setTextChanged(bool changed) { m_textChanged = changed; }
     // None for a local item.
     const std::optional<ns::Json>& fileDictionary() const { return m_fileDictionary; }
     void setFileDictionary(std::optional<ns::Json> dictionary) { m_fileDictionary = std::move(dictionary); }
-    const std::optional<std::string>& text() const { return m_text; }
-    void setText(std::optional<std::string> text) { m_text = std::move(text); }
     const std::optional<std::string>& fileName() const { return m_fileName; }
     void setFileName(std::optional<std::string> name) { m_fileName = std::move(name); }
     const std::optional<ns::Bytes>& fileContent() const { return m_fileContent; }
@@ -40,9 +37,7 @@ public:
     void setFile_modifie(std::optional<ns::Date> date) { m_fileModifie = date; }
 
 private:
-    bool m_textChanged = false;
     std::optional<ns::Json> m_fileDictionary;
-    std::optional<std::string> m_text;
     std::optional<std::string> m_fileName;
     std::optional<ns::Bytes> m_fileContent;
     std::optional<ns::Date> m_fileCreate;

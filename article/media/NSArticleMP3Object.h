@@ -5,6 +5,7 @@
 // probed for its length. Nothing fails the item: an unreadable file gives no content, a length
 // the media layer cannot tell gives 0.
 
+#include "article/media/NSArticleMediaObject.h"
 #include "platform/foundation/Forward.h"
 #include "platform/foundation/Json.h"
 
@@ -12,7 +13,7 @@
 #include <optional>
 #include <string>
 
-class NSArticleMP3Object {
+class NSArticleMP3Object : public NSArticleMediaObject {
 public:
     // An empty item; a server item then gets its dictionary.
     NSArticleMP3Object() = default;
@@ -24,26 +25,20 @@ public:
     // "0" for no length, else "%02d:%02d" of whole minutes (not capped) and seconds.
     std::string durationString() const;
 
-    bool textChanged() const { return m_textChanged; }
-    void setTextChanged(bool changed) { m_textChanged = changed; }
     // Whole seconds.
     float duration() const { return m_duration; }
     void setDuration(float duration) { m_duration = duration; }
     // None for a local item.
     const std::optional<ns::Json>& mp3Dictionary() const { return m_mp3Dictionary; }
     void setMp3Dictionary(std::optional<ns::Json> dictionary) { m_mp3Dictionary = std::move(dictionary); }
-    const std::optional<std::string>& text() const { return m_text; }
-    void setText(std::optional<std::string> text) { m_text = std::move(text); }
     const std::optional<std::string>& fileName() const { return m_fileName; }
     void setFileName(std::optional<std::string> name) { m_fileName = std::move(name); }
     const std::optional<ns::Bytes>& mp3Content() const { return m_mp3Content; }
     void setMp3Content(std::optional<ns::Bytes> content) { m_mp3Content = std::move(content); }
 
 private:
-    bool m_textChanged = false;
     float m_duration = 0;
     std::optional<ns::Json> m_mp3Dictionary;
-    std::optional<std::string> m_text;
     std::optional<std::string> m_fileName;
     std::optional<ns::Bytes> m_mp3Content;
 };

@@ -4,6 +4,8 @@
 // strip, with its first frame, length and the movie's recording metadata). The dictionary
 // alone decides which. Main thread; plain fields, nothing fails.
 
+#include "article/media/NSArticleMediaLocation.h"
+#include "article/media/NSArticleMediaObject.h"
 #include "platform/foundation/Json.h"
 #include "platform/graphics/Size.h"
 
@@ -15,12 +17,10 @@ namespace cg {
 class Image;
 }
 
-class NSArticleVideoObject {
+class NSArticleVideoObject : public NSArticleMediaObject, public NSArticleMediaLocation {
 public:
     NSArticleVideoObject() = default;
 
-    bool textChanged() const { return m_textChanged; }
-    void setTextChanged(bool changed) { m_textChanged = changed; }
     // Whole seconds.
     float duration() const { return m_duration; }
     void setDuration(float duration) { m_duration = duration; }
@@ -30,8 +30,6 @@ public:
     // The first frame, upright.
     const std::shared_ptr<cg::Image>& thumbnail() const { return m_thumbnail; }
     void setThumbnail(std::shared_ptr<cg::Image> thumbnail) { m_thumbnail = std::move(thumbnail); }
-    const std::optional<std::string>& text() const { return m_text; }
-    void setText(std::optional<std::string> text) { m_text = std::move(text); }
     // None for a local item.
     const std::optional<ns::Json>& videoDictionary() const { return m_videoDictionary; }
     void setVideoDictionary(std::optional<ns::Json> dictionary) { m_videoDictionary = std::move(dictionary); }
@@ -44,29 +42,17 @@ public:
     // layer gives every metadata value as text, and the date is only recorded, never read).
     const std::optional<std::string>& date() const { return m_date; }
     void setDate(std::optional<std::string> date) { m_date = std::move(date); }
-    // Pieces of the movie's ISO 6709 location text.
-    const std::optional<std::string>& altitude() const { return m_altitude; }
-    void setAltitude(std::optional<std::string> altitude) { m_altitude = std::move(altitude); }
-    const std::optional<std::string>& longitude() const { return m_longitude; }
-    void setLongitude(std::optional<std::string> longitude) { m_longitude = std::move(longitude); }
-    const std::optional<std::string>& latitude() const { return m_latitude; }
-    void setLatitude(std::optional<std::string> latitude) { m_latitude = std::move(latitude); }
     // The thumbnail's size.
     cg::Size videoSize() const { return m_videoSize; }
     void setVideoSize(cg::Size size) { m_videoSize = size; }
 
 private:
-    bool m_textChanged = false;
     float m_duration = 0;
     std::optional<std::string> m_videoFile;
     std::shared_ptr<cg::Image> m_thumbnail;
-    std::optional<std::string> m_text;
     std::optional<ns::Json> m_videoDictionary;
     std::optional<std::string> m_device;
     std::optional<std::string> m_software;
     std::optional<std::string> m_date;
-    std::optional<std::string> m_altitude;
-    std::optional<std::string> m_longitude;
-    std::optional<std::string> m_latitude;
     cg::Size m_videoSize;
 };

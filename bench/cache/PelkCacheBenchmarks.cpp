@@ -4,7 +4,7 @@
 
 #include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
-#include "server/tests/PelkCacheTestServer.h"
+#include "tests/support/PelkCacheTestServer.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"

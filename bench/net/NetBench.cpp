@@ -2,44 +2,32 @@
 // and one 200 MB upload through the session with the process's peak memory.
 #include "platform/net/URLSession.h"
 
+#include "tests/support/HttpServer.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <httplib.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
+// Kept-alive connections, each on a thread of its own, so no connection waits.
 struct SmallServer {
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
+    testsupport::HttpServer server;
     SmallServer()
     {
-        server.set_keep_alive_max_count(1000000);
-        server.set_tcp_nodelay(true);
-        // A thread per kept-alive connection: enough of them that no connection waits.
-        server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        server.Get("/small", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(128, 's'), "application/octet-stream"); // not compressed
+        server.setRecording(false);
+        server.get("/small", [](const testsupport::HttpRequest&, testsupport::HttpReply& reply) {
+            reply.setContent(std::string(128, 's'), "application/octet-stream"); // not compressed
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
     }
-    ~SmallServer()
-    {
-        server.stop();
-        thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/small"; }
+    std::string url() const { return server.url("/small"); }
 };
 
 SmallServer& smallServer()
@@ -176,46 +164,20 @@ void SessionBatch(benchmark::State& state)
 }
 
 // Reads and drops every request body, then answers 200: the server costs no memory.
-struct DiscardServer {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    int port = 0;
-    std::thread thread;
-    DiscardServer()
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        thread = std::thread([this] {
-            const int fd = accept(listener, nullptr, nullptr);
-            std::string head;
-            char c;
-            while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
-                head += c;
-            const size_t at = head.find("Content-Length: ");
-            long long left = at == std::string::npos ? 0 : std::atoll(head.c_str() + at + 16);
-            std::vector<char> buffer(1 << 20);
-            while (left > 0) {
-                const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
-                if (n <= 0)
-                    break;
-                left -= n;
-            }
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-            send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-            close(fd);
-        });
+void discardAndAnswer(int fd, testsupport::LoopbackServer& server)
+{
+    const std::string head = server.readRequestHead(fd);
+    const size_t at = head.find("Content-Length: ");
+    long long left = at == std::string::npos ? 0 : std::atoll(head.c_str() + at + 16);
+    std::vector<char> buffer(1 << 20);
+    while (left > 0) {
+        const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+        if (n <= 0)
+            break;
+        left -= n;
     }
-    ~DiscardServer()
-    {
-        thread.join();
-        close(listener);
-    }
-};
+    testsupport::LoopbackServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+}
 
 long statusKilobytes(const char* field)
 {
@@ -234,8 +196,8 @@ void SessionUpload200MB(benchmark::State& state)
     ns::URLSession session("/tmp/net-bench-cookies.txt");
     for (auto _ : state) {
         state.PauseTiming();
-        DiscardServer server;
-        ns::URLRequest request(*ns::URL::parse("http://127.0.0.1:" + std::to_string(server.port) + "/upload"));
+        testsupport::LoopbackServer server(discardAndAnswer);
+        ns::URLRequest request(*ns::URL::parse(server.url("/upload")));
         request.setHTTPMethod("POST");
         request.setValue("multipart/form-data; boundary=TolmevardPostRequest", "Content-Type");
         request.setHTTPBody(ns::Bytes(kSize, 'v'));

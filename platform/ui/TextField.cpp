@@ -19,7 +19,6 @@ namespace {
 constexpr double borderInset = 7;       // text inset inside a drawn border
 constexpr double clearButtonSize = 19;
 constexpr double clearButtonMargin = 5;
-constexpr double caretWidth = 1.5;
 const char* const bullet = "\u2022";
 }
 
@@ -276,12 +275,6 @@ size_t TextField::indexAtPoint(cg::Point point) const
     return x - left <= right - x ? *index : after;
 }
 
-void TextField::setSelectedRange(cg::TextRange range)
-{
-    m_editor.setSelectedRange(range);
-    selectionChanged();
-}
-
 void TextField::selectionChanged()
 {
     scrollToCaret();
@@ -372,10 +365,7 @@ void TextField::insertText(const std::string& text)
 
 void TextField::deleteBackward()
 {
-    if (!m_editing)
-        return;
-    if (auto range = m_editor.rangeForDeleteBackward())
-        userReplace(*range, "");
+    deleteBackwardWhileEditing();
 }
 
 void TextField::clearByButton()
@@ -404,38 +394,15 @@ void TextField::pressesBegan(const PressSet& presses, const Event& event)
         }
         return;
     }
-    case A::DeleteBackward:
-        return deleteBackward();
-    case A::DeleteForward:
-        if (auto range = m_editor.rangeForDeleteForward())
-            userReplace(*range, "");
-        return;
-    case A::Left:
-        m_editor.moveLeft(command.extend);
-        return selectionChanged();
-    case A::Right:
-        m_editor.moveRight(command.extend);
-        return selectionChanged();
-    case A::Up:
-    case A::LineStart:
+    case A::Up: // one line: the start and the end
         m_editor.moveTo(0, command.extend);
         return selectionChanged();
     case A::Down:
-    case A::LineEnd:
         m_editor.moveTo(m_editor.length(), command.extend);
         return selectionChanged();
-    case A::SelectAll:
-        m_editor.selectAll();
-        return selectionChanged();
-    case A::NextField:
-    case A::PreviousField:
-        if (auto w = window())
-            w->selectNextKeyView(this, command.action == A::PreviousField);
-        return;
-    case A::Ignore:
-        return;
-    case A::PassOn:
-        break;
+    default:
+        if (answerEditingKey(command, *this))
+            return;
     }
     Control::pressesBegan(presses, event);
 }
@@ -525,10 +492,7 @@ void TextField::draw(cg::Context& context, const cg::Rect&)
         }
         layout->drawInRect(context, cg::Rect(origin, {layout->size().width + 1, layout->size().height}));
     }
-    if (m_editing && m_editor.selectedRange().length == 0) {
-        context.setFillColor(tintColor());
-        context.fillRect(caretRect());
-    }
+    drawCaret(context, tintColor());
     context.restoreGState();
 
     if (isClearButtonShown()) {

@@ -10,9 +10,8 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Control.h"
-#include "platform/ui/TextEditor.h"
+#include "platform/ui/EditableText.h"
 #include "platform/ui/TextFieldDelegate.h"
-#include "platform/ui/TextInputTraits.h"
 
 #include <optional>
 #include <string>
@@ -24,11 +23,10 @@ extern const char* const TextFieldTextDidChangeNotification; // "UITextFieldText
 enum class TextFieldViewMode { Never = 0, WhileEditing = 1, UnlessEditing = 2, Always = 3 };
 enum class TextBorderStyle { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
 
-class TextField : public Control {
+class TextField : public Control, public EditableText {
 public:
     static std::shared_ptr<TextField> make(const cg::Rect& frame = {});
 
-    const std::string& text() const { return m_editor.text(); }
     virtual void setText(std::string text);
     const std::optional<std::string>& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::optional<std::string> placeholder);
@@ -54,11 +52,6 @@ public:
     TextFieldViewMode rightViewMode() const { return m_rightViewMode; }
     void setRightViewMode(TextFieldViewMode mode);
 
-    TextInputTraits& traits() { return m_traits; }
-    ReturnKeyType returnKeyType() const { return m_traits.returnKeyType; }
-    void setReturnKeyType(ReturnKeyType type) { m_traits.returnKeyType = type; }
-    KeyboardType keyboardType() const { return m_traits.keyboardType; }
-    void setKeyboardType(KeyboardType type) { m_traits.keyboardType = type; }
     TextAutocapitalizationType autocapitalizationType() const { return m_traits.autocapitalizationType; }
     void setAutocapitalizationType(TextAutocapitalizationType type) { m_traits.autocapitalizationType = type; }
     TextSpellCheckingType spellCheckingType() const { return m_traits.spellCheckingType; }
@@ -71,10 +64,6 @@ public:
     std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { m_delegate = std::move(delegate); }
 
-    bool isEditing() const { return m_editing; }
-    cg::TextRange selectedRange() const { return m_editor.selectedRange(); }
-    void setSelectedRange(cg::TextRange range);
-
     // Where things go, in bounds coordinates.
     cg::Rect textRectForBounds(const cg::Rect& bounds) const;
     cg::Rect clearButtonRectForBounds(const cg::Rect& bounds) const;
@@ -82,7 +71,7 @@ public:
     cg::Rect rightViewRectForBounds(const cg::Rect& bounds) const;
     bool isClearButtonShown() const;
     // The caret's rectangle, in bounds coordinates, while editing.
-    cg::Rect caretRect() const;
+    cg::Rect caretRect() const override;
 
     bool canBecomeFirstResponder() const override;
     bool isTextInput() const override { return true; }
@@ -108,12 +97,11 @@ private:
     std::shared_ptr<const cg::TextLayout> textLayout() const;
     size_t indexAtPoint(cg::Point point) const;
     // Offers the change to the delegate, makes it, and announces it.
-    bool userReplace(cg::TextRange range, const std::string& replacement);
-    void selectionChanged();
+    bool userReplace(cg::TextRange range, const std::string& replacement) override;
+    void selectionChanged() override;
     void scrollToCaret();
     void clearByButton();
 
-    TextEditor m_editor;
     std::optional<std::string> m_placeholder;
     cg::Font m_font;
     cg::Color m_textColor = cg::Color::blackColor();
@@ -125,9 +113,7 @@ private:
     TextFieldViewMode m_leftViewMode = TextFieldViewMode::Never;
     std::shared_ptr<View> m_rightView;
     TextFieldViewMode m_rightViewMode = TextFieldViewMode::Never;
-    TextInputTraits m_traits;
     std::weak_ptr<TextFieldDelegate> m_delegate;
-    bool m_editing = false;
     bool m_pressOnClearButton = false;
     double m_scrollX = 0;
 };

@@ -14,7 +14,6 @@ namespace ui {
 const char* const TextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
 
 namespace {
-constexpr double caretWidth = 1.5;
 // A press that moves farther than this is a drag, not a tap on a link.
 constexpr double tapSlop = 6;
 
@@ -227,12 +226,6 @@ size_t TextView::indexAtPoint(cg::Point point) const
     return best;
 }
 
-void TextView::setSelectedRange(cg::TextRange range)
-{
-    m_editor.setSelectedRange(range);
-    selectionChanged();
-}
-
 void TextView::selectionChanged()
 {
     scrollToCaret();
@@ -327,10 +320,7 @@ void TextView::insertText(const std::string& text)
 
 void TextView::deleteBackward()
 {
-    if (!m_editing)
-        return;
-    if (auto range = m_editor.rangeForDeleteBackward())
-        userReplace(*range, "");
+    deleteBackwardWhileEditing();
 }
 
 void TextView::moveVertically(int lines, bool extend)
@@ -355,40 +345,13 @@ void TextView::pressesBegan(const PressSet& presses, const Event& event)
     case A::Return:
         userReplace(m_editor.selectedRange(), "\n");
         return;
-    case A::DeleteBackward:
-        return deleteBackward();
-    case A::DeleteForward:
-        if (auto range = m_editor.rangeForDeleteForward())
-            userReplace(*range, "");
-        return;
-    case A::Left:
-        m_editor.moveLeft(command.extend);
-        return selectionChanged();
-    case A::Right:
-        m_editor.moveRight(command.extend);
-        return selectionChanged();
     case A::Up:
         return moveVertically(-1, command.extend);
     case A::Down:
         return moveVertically(1, command.extend);
-    case A::LineStart:
-        m_editor.moveTo(0, command.extend);
-        return selectionChanged();
-    case A::LineEnd:
-        m_editor.moveTo(m_editor.length(), command.extend);
-        return selectionChanged();
-    case A::SelectAll:
-        m_editor.selectAll();
-        return selectionChanged();
-    case A::NextField:
-    case A::PreviousField:
-        if (auto w = window())
-            w->selectNextKeyView(this, command.action == A::PreviousField);
-        return;
-    case A::Ignore:
-        return;
-    case A::PassOn:
-        break;
+    default:
+        if (answerEditingKey(command, *this))
+            return;
     }
     ScrollView::pressesBegan(presses, event);
 }
@@ -445,10 +408,7 @@ void TextView::draw(cg::Context& context, const cg::Rect& rect)
         }
     }
     layout->drawInRect(context, cg::Rect(origin, {width, layout->size().height + 1}));
-    if (m_editing && selection.length == 0) {
-        context.setFillColor(tintColor());
-        context.fillRect(caretRect());
-    }
+    drawCaret(context, tintColor());
     ScrollView::draw(context, rect);
 }
 

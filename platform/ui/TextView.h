@@ -10,9 +10,8 @@
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/EditableText.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/TextEditor.h"
-#include "platform/ui/TextInputTraits.h"
 #include "platform/ui/TextViewDelegate.h"
 
 #include <functional>
@@ -22,11 +21,10 @@ namespace ui {
 
 extern const char* const TextViewTextDidChangeNotification; // "UITextViewTextDidChangeNotification"
 
-class TextView : public ScrollView {
+class TextView : public ScrollView, public EditableText {
 public:
     static std::shared_ptr<TextView> make(const cg::Rect& frame = {});
 
-    const std::string& text() const { return m_editor.text(); }
     void setText(std::string text);
     // The shown text with its attributes; after `setText` it carries the view's font and colour.
     cg::AttributedString attributedText() const;
@@ -52,19 +50,10 @@ public:
     void setEditable(bool editable);
     bool isSelectable() const { return m_selectable; }
     void setSelectable(bool selectable) { m_selectable = selectable; }
-    TextInputTraits& traits() { return m_traits; }
-    ReturnKeyType returnKeyType() const { return m_traits.returnKeyType; }
-    void setReturnKeyType(ReturnKeyType type) { m_traits.returnKeyType = type; }
-    KeyboardType keyboardType() const { return m_traits.keyboardType; }
-    void setKeyboardType(KeyboardType type) { m_traits.keyboardType = type; }
 
     std::shared_ptr<TextViewDelegate> textViewDelegate() const { return m_textDelegate.lock(); }
     // Also the scroll delegate.
     void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate);
-
-    bool isEditing() const { return m_editing; }
-    cg::TextRange selectedRange() const { return m_editor.selectedRange(); }
-    void setSelectedRange(cg::TextRange range);
 
     // Opens the addresses the delegate lets through (the application sets it); none: nothing.
     static void setURLOpener(std::function<void(const std::string& url)> opener);
@@ -72,7 +61,7 @@ public:
     // The laid-out text and where its top-left corner is, in bounds (content) coordinates.
     std::shared_ptr<const cg::TextLayout> textLayout() const;
     cg::Point textOrigin() const;
-    cg::Rect caretRect() const;
+    cg::Rect caretRect() const override;
 
     bool canBecomeFirstResponder() const override;
     bool isTextInput() const override { return m_editable; }
@@ -95,13 +84,12 @@ private:
     double layoutWidth() const;
     void textChanged();
     void updateContentSize();
-    bool userReplace(cg::TextRange range, const std::string& replacement);
-    void selectionChanged();
+    bool userReplace(cg::TextRange range, const std::string& replacement) override;
+    void selectionChanged() override;
     void scrollToCaret();
     size_t indexAtPoint(cg::Point point) const;
     void moveVertically(int lines, bool extend);
 
-    TextEditor m_editor;
     std::optional<cg::AttributedString> m_attributed; // set while the text is attributed
     cg::Font m_font;
     cg::Color m_textColor = cg::Color::blackColor();
@@ -112,10 +100,8 @@ private:
     double m_padding = 5;
     bool m_editable = true;
     bool m_selectable = true;
-    bool m_editing = false;
     bool m_touchMoved = false;
     cg::Point m_touchStart;
-    TextInputTraits m_traits;
     std::weak_ptr<TextViewDelegate> m_textDelegate;
     mutable std::shared_ptr<const cg::TextLayout> m_layout;
     mutable double m_layoutWidth = -1;

@@ -121,3 +121,24 @@ void PelkAccountScreenParts::openDocument(ui::ViewController& screen, const std:
     if (auto navigation = screen.navigationController())
         navigation->pushViewController(page, true);
 }
+
+void PelkAccountScreenParts::runSignInRequest(const std::shared_ptr<ui::ViewController>& screen,
+    const std::shared_ptr<ui::ActivityIndicatorView>& spinner, const std::function<bool(PelkLoginHandler)>& start,
+    std::function<PelkLoginHandler()> screenHandler)
+{
+    const bool started = start([screen, spinner, screenHandler = std::move(screenHandler)](bool success,
+                                   std::shared_ptr<PelkServerUserObject> user, std::optional<std::string> error) {
+        spinner->stopAnimating();
+        screen->view()->setUserInteractionEnabled(true);
+        if (success && user) {
+            if (auto handler = screenHandler())
+                handler(true, user, std::nullopt);
+            return;
+        }
+        showError(*screen, error);
+    });
+    if (!started)
+        return;
+    spinner->startAnimating();
+    screen->view()->setUserInteractionEnabled(false);
+}

@@ -1,12 +1,15 @@
 #pragma once
 // Pieces the login, sign-up and password-reset screens build alike: the privacy notice with
 // its two links, the wide action button, the spinner beside a button's title, the place of a
-// line near the bottom, the "Error" alert, and the policy or terms document (the browser on
-// the Mac idiom, an information page elsewhere). Main thread only.
+// line near the bottom, the "Error" alert, the run of a sign-in or sign-up request, and the
+// policy or terms document (the browser on the Mac idiom, an information page elsewhere). Main
+// thread only.
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Rect.h"
+#include "server/client/PelkServerHandlers.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +58,15 @@ struct PelkAccountScreenParts {
 
     // The alert "Error" with `message` and one "OK" that only closes it.
     static void showError(ui::ViewController& screen, const std::optional<std::string>& message);
+
+    // A request that signs in (`start` sends it with its answer's handler, false when it was not
+    // sent): the spinner turns and the screen takes no touches until the answer; an account goes
+    // to the screen's handler as `screenHandler` gives it then, a failure to the "Error" alert.
+    // The answer keeps the screen alive, so its handler hears of an account made after the user
+    // went back.
+    static void runSignInRequest(const std::shared_ptr<ui::ViewController>& screen,
+        const std::shared_ptr<ui::ActivityIndicatorView>& spinner, const std::function<bool(PelkLoginHandler)>& start,
+        std::function<PelkLoginHandler()> screenHandler);
 
     // The policy or terms document at the server path: in the browser on the Mac idiom, else
     // on an information page (titled `infoName` once loaded) pushed onto the screen's stack.

@@ -214,21 +214,12 @@ void PelkLoginViewController::cancel()
 void PelkLoginViewController::login()
 {
     auto self = sharedSelf();
-    const bool started = PelkServer::shareServer()->loginUserName(m_emailTextField->text(), m_passwordTextField->text(),
-        [self](bool success, std::shared_ptr<PelkServerUserObject> user, std::optional<std::string> error) {
-            self->m_actView->stopAnimating();
-            self->view()->setUserInteractionEnabled(true);
-            if (success && user) {
-                if (self->m_loginHandler)
-                    self->m_loginHandler(true, user, std::nullopt);
-                return;
-            }
-            Parts::showError(*self, error);
-        });
-    if (!started)
-        return;
-    m_actView->startAnimating();
-    view()->setUserInteractionEnabled(false);
+    Parts::runSignInRequest(self, m_actView,
+        [&](PelkLoginHandler answer) {
+            return PelkServer::shareServer()->loginUserName(m_emailTextField->text(), m_passwordTextField->text(),
+                std::move(answer));
+        },
+        [self] { return self->m_loginHandler; });
 }
 
 void PelkLoginViewController::forgotPassword()

@@ -92,24 +92,12 @@ void PelkSignUpViewController::viewWillDisappear(bool animated)
 void PelkSignUpViewController::signup()
 {
     auto self = std::dynamic_pointer_cast<PelkSignUpViewController>(shared_from_this());
-    // The screen stays alive until the answer, so the handler hears of an account made after
-    // the user went back.
-    const bool started = PelkServer::shareServer()->signupUserName(m_emailTextField->text(),
-        m_passwordTextField->text(), [self](bool success, std::shared_ptr<PelkServerUserObject> user,
-                                          std::optional<std::string> error) {
-            self->m_actView->stopAnimating();
-            self->view()->setUserInteractionEnabled(true);
-            if (success && user) {
-                if (self->m_signupHandler)
-                    self->m_signupHandler(true, user, std::nullopt);
-                return;
-            }
-            Parts::showError(*self, error);
-        });
-    if (!started)
-        return;
-    m_actView->startAnimating();
-    view()->setUserInteractionEnabled(false);
+    Parts::runSignInRequest(self, m_actView,
+        [&](PelkLoginHandler answer) {
+            return PelkServer::shareServer()->signupUserName(m_emailTextField->text(), m_passwordTextField->text(),
+                std::move(answer));
+        },
+        [self] { return self->m_signupHandler; });
 }
 
 void PelkSignUpViewController::openPolicy()

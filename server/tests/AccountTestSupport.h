@@ -61,7 +61,7 @@ protected:
         m_site.addAccount({7, "alice@example.com", "pass word&1", "Alice", "alice-face"});
         m_site.addAccount({8, "001234.5f3a9c.0042", server().makePassword("001234.5f3a9c.0042"), "Apple", ""});
         server().setServer("127.0.0.1");
-        server().setPort(m_site.start());
+        server().setPort(m_site.port());
         server().setRequestHttps(false);
         server().setIsDevelopmentToken(false);
         server().setBundleIdentifierForToken(std::nullopt);

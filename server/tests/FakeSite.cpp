@@ -5,8 +5,6 @@
 #include "platform/foundation/MD5.h"
 #include "platform/foundation/Text.h"
 
-#include <thread>
-
 namespace {
 
 const char* cookieName = "sessionid";
@@ -22,7 +20,7 @@ FakeSite::FakeSite()
             return;
         std::lock_guard lock(m_mutex);
         const FakeAccount* account = signedIn(request);
-        response.set_content(account ? userJSON(*account) : json({{"error", "not login"}}), "application/json");
+        response.setContent(account ? userJSON(*account) : json({{"error", "not login"}}), "application/json");
     });
     m_loop.get("/pelk/load", [this](const Request& request, Response& response) {
         if (overridden(request, response))
@@ -33,63 +31,63 @@ FakeSite::FakeSite()
                              "/pelk/json_reset_password"}) {
         m_loop.get(path, [this](const Request& request, Response& response) {
             if (!overridden(request, response))
-                response.set_content(json({{"result", "ok"}}), "application/json");
+                response.setContent(json({{"result", "ok"}}), "application/json");
         });
     }
     m_loop.get("/pelk/register", [this](const Request& request, Response& response) {
         if (overridden(request, response))
             return;
         std::lock_guard lock(m_mutex);
-        m_accounts.push_back({m_nextID++, request.get_param_value("username"), request.get_param_value("password"), "", ""});
+        m_accounts.push_back({m_nextID++, request.param("username"), request.param("password"), "", ""});
         signIn(m_accounts.back(), response);
     });
     m_loop.get("/pelk/is_available_username", [this](const Request& request, Response& response) {
         if (overridden(request, response))
             return;
         std::lock_guard lock(m_mutex);
-        const std::string name = request.get_param_value("username");
+        const std::string name = request.param("username");
         bool taken = false;
         for (const auto& account : m_accounts)
             taken = taken || account.username == name;
-        response.set_content(taken ? "NO" : "YES", "text/plain");
+        response.setContent(taken ? "NO" : "YES", "text/plain");
     });
     m_loop.get("/pelk/update", [this](const Request& request, Response& response) {
         if (overridden(request, response))
             return;
         std::lock_guard lock(m_mutex);
         const FakeAccount* account = signedIn(request);
-        response.set_content(account ? userJSON(*account) : json({{"error", "not login"}}), "application/json");
+        response.setContent(account ? userJSON(*account) : json({{"error", "not login"}}), "application/json");
     });
     m_loop.post("/pelk/updateface", [this](const Request& request, Response& response) {
         if (overridden(request, response))
             return;
         std::lock_guard lock(m_mutex);
         auto* account = const_cast<FakeAccount*>(signedIn(request));
-        if (!account || !request.has_file("face")) {
-            response.set_content(json({{"error", "not login"}}), "application/json");
+        if (!account || !request.hasPart("face")) {
+            response.setContent(json({{"error", "not login"}}), "application/json");
             return;
         }
-        m_lastFaceUpload = request.get_file_value("face");
+        m_lastFaceUpload = request.parts.at("face");
         account->face = m_lastFaceUpload.content;
         ++m_faceVersion;
-        response.set_content(userJSON(*account), "application/json");
+        response.setContent(userJSON(*account), "application/json");
     });
     m_loop.get("/pelk/userface", [this](const Request& request, Response& response) {
         if (overridden(request, response))
             return;
         std::lock_guard lock(m_mutex);
-        const long id = std::atol(request.get_param_value("id").c_str());
+        const long id = std::atol(request.param("id").c_str());
         for (const auto& account : m_accounts) {
             if (account.id != id)
                 continue;
             const std::string etag = "\"face-" + std::to_string(id) + "-" + std::to_string(m_faceVersion) + "\"";
-            response.set_header("ETag", etag);
-            response.set_header("Cache-Control", "max-age=600");
-            if (request.get_header_value("If-None-Match") == etag) {
+            response.setHeader("ETag", etag);
+            response.setHeader("Cache-Control", "max-age=600");
+            if (request.header("If-None-Match") == etag) {
                 response.status = 304;
                 return;
             }
-            response.set_content(json({{"accountID", account.id}, {"username", account.username},
+            response.setContent(json({{"accountID", account.id}, {"username", account.username},
                                        {"face", ns::base64Encode(ns::bytesFromString(account.face))}}),
                                  "application/json");
             return;
@@ -118,9 +116,9 @@ void FakeSite::delay(const std::string& path, double seconds)
     m_delays[path] = seconds;
 }
 
-std::vector<ReceivedRequest> FakeSite::requestsFor(const std::string& path) const
+std::vector<testsupport::HttpRequest> FakeSite::requestsFor(const std::string& path) const
 {
-    std::vector<ReceivedRequest> matching;
+    std::vector<testsupport::HttpRequest> matching;
     for (auto& request : m_loop.received())
         if (request.target.substr(0, request.target.find('?')) == path)
             matching.push_back(request);
@@ -142,8 +140,8 @@ std::optional<std::string> FakeSite::queryValue(const std::string& target, const
     const auto query = target.find('?');
     if (query == std::string::npos)
         return std::nullopt;
-    httplib::Params params;
-    httplib::detail::parse_query_text(target.substr(query + 1), params);
+    std::map<std::string, std::string> params;
+    testsupport::readFormPairs(target.substr(query + 1), params);
     auto it = params.find(name);
     if (it == params.end())
         return std::nullopt;
@@ -161,18 +159,17 @@ bool FakeSite::overridden(const Request& request, Response& response)
         if (auto it = m_answers.find(request.path); it != m_answers.end())
             answer = it->second;
     }
-    if (wait > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    response.delay = wait;
     if (!answer)
         return false;
     response.status = answer->first;
-    response.set_content(answer->second, "application/json");
+    response.setContent(answer->second, "application/json");
     return true;
 }
 
 const FakeAccount* FakeSite::signedIn(const Request& request)
 {
-    const std::string cookies = request.get_header_value("Cookie");
+    const std::string cookies = request.header("Cookie");
     for (const auto& [session, username] : m_sessions) {
         if (cookies.find(std::string(cookieName) + "=" + session) == std::string::npos)
             continue;
@@ -187,30 +184,30 @@ void FakeSite::signIn(const FakeAccount& account, Response& response)
 {
     const std::string session = "s" + std::to_string(m_sessions.size() + 1) + "x" + std::to_string(account.id);
     m_sessions[session] = account.username;
-    response.set_header("Set-Cookie", std::string(cookieName) + "=" + session + "; Path=/; Max-Age=3600");
-    response.set_content(userJSON(account), "application/json");
+    response.setHeader("Set-Cookie", std::string(cookieName) + "=" + session + "; Path=/; Max-Age=3600");
+    response.setContent(userJSON(account), "application/json");
 }
 
 void FakeSite::load(const Request& request, Response& response)
 {
     std::lock_guard lock(m_mutex);
-    const std::string user = request.get_param_value("user");
-    const std::string password = request.get_param_value("password");
-    const bool create = request.get_param_value("create") == "true";
+    const std::string user = request.param("user");
+    const std::string password = request.param("password");
+    const bool create = request.param("create") == "true";
     for (const auto& account : m_accounts) {
         if (account.username != user)
             continue;
         if (account.password != password) {
-            response.set_content(json({{"error", "Wrong password."}}), "application/json");
+            response.setContent(json({{"error", "Wrong password."}}), "application/json");
             return;
         }
         signIn(account, response);
         return;
     }
     if (!create) {
-        response.set_content(json({{"error", "No such account."}}), "application/json");
+        response.setContent(json({{"error", "No such account."}}), "application/json");
         return;
     }
-    m_accounts.push_back({m_nextID++, user, password, request.get_param_value("firstName"), ""});
+    m_accounts.push_back({m_nextID++, user, password, request.param("firstName"), ""});
     signIn(m_accounts.back(), response);
 }

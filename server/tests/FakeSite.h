@@ -4,9 +4,10 @@
 // loads with ETag and Cache-Control. A test can make any path answer with a status and body
 // of its choosing instead, and reads back every request that came.
 
-#include "LoopbackServer.h"
+#include "tests/support/HttpServer.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@ struct FakeAccount {
 class FakeSite {
 public:
     FakeSite();
-    int start() { return m_loop.start(); }
     int port() const { return m_loop.port(); }
 
     void addAccount(FakeAccount account);
@@ -31,10 +31,10 @@ public:
     // Stops answering `path` for `seconds` first (the answer is delayed, not dropped).
     void delay(const std::string& path, double seconds);
     // How many requests came for `path`, and the raw targets that came for it.
-    std::vector<ReceivedRequest> requestsFor(const std::string& path) const;
-    std::vector<ReceivedRequest> received() const { return m_loop.received(); }
+    std::vector<testsupport::HttpRequest> requestsFor(const std::string& path) const;
+    std::vector<testsupport::HttpRequest> received() const { return m_loop.received(); }
     // The "face" part of the last face upload, as the site's multipart reader saw it.
-    httplib::MultipartFormData lastFaceUpload() const
+    testsupport::HttpRequest::Part lastFaceUpload() const
     {
         std::lock_guard lock(m_mutex);
         return m_lastFaceUpload;
@@ -46,8 +46,8 @@ public:
     static std::optional<std::string> queryValue(const std::string& target, const std::string& name);
 
 private:
-    using Request = httplib::Request;
-    using Response = httplib::Response;
+    using Request = testsupport::HttpRequest;
+    using Response = testsupport::HttpReply;
     bool overridden(const Request& request, Response& response);
     const FakeAccount* signedIn(const Request& request);
     void signIn(const FakeAccount& account, Response& response);
@@ -58,8 +58,8 @@ private:
     std::map<std::string, std::string> m_sessions; // cookie value -> username
     std::map<std::string, std::pair<int, std::string>> m_answers;
     std::map<std::string, double> m_delays;
-    httplib::MultipartFormData m_lastFaceUpload;
+    testsupport::HttpRequest::Part m_lastFaceUpload;
     long m_nextID = 100;
     int m_faceVersion = 1;
-    LoopbackServer m_loop;
+    testsupport::HttpServer m_loop;
 };

@@ -1,6 +1,6 @@
 #include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
-#include "server/tests/PelkCacheTestServer.h"
+#include "tests/support/PelkCacheTestServer.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"

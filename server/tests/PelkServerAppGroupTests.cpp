@@ -68,7 +68,7 @@ protected:
     static ns::UserDefaults& group() { return ns::UserDefaults::suite(suite); }
     std::string probe() { return runProbe(m_place.path() + "/extension"); }
     // The sign-in requests the probe sent (those after `before` requests).
-    std::vector<ReceivedRequest> loadsSince(size_t before)
+    std::vector<testsupport::HttpRequest> loadsSince(size_t before)
     {
         auto loads = m_site.requestsFor("/pelk/load");
         return {loads.begin() + std::min(before, loads.size()), loads.end()};

@@ -15,7 +15,7 @@ namespace {
 
 class PelkServerPush : public AccountTest {
 protected:
-    std::vector<ReceivedRequest> waitFor(const std::string& path, size_t count)
+    std::vector<testsupport::HttpRequest> waitFor(const std::string& path, size_t count)
     {
         EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return m_site.requestsFor(path).size() >= count; }, 5)) << path;
         settle();

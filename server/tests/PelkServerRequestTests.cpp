@@ -1,7 +1,7 @@
 // Verified GETs and form POSTs against a real HTTP server on loopback.
 #include "server/client/PelkServer.h"
 
-#include "LoopbackServer.h"
+#include "tests/support/HttpServer.h"
 #include "ServerTestSupport.h"
 #include "platform/foundation/Log.h"
 
@@ -14,28 +14,28 @@ protected:
     void SetUp() override
     {
         unsetenv("PELK_VERIFY_KEY");
-        m_loop.get("/ok", [](const auto&, auto& res) { res.set_content("h\xC3\xA9llo", "text/plain"); });
-        m_loop.get("/pelk/iam", [](const auto&, auto& res) { res.set_content("{}", "application/json"); });
-        m_loop.get("/pelk/load", [](const auto&, auto& res) { res.set_content("{}", "application/json"); });
+        m_loop.get("/ok", [](const auto&, auto& res) { res.setContent("h\xC3\xA9llo", "text/plain"); });
+        m_loop.get("/pelk/iam", [](const auto&, auto& res) { res.setContent("{}", "application/json"); });
+        m_loop.get("/pelk/load", [](const auto&, auto& res) { res.setContent("{}", "application/json"); });
         m_loop.get(R"(/status/(\d+))", [](const auto& req, auto& res) {
             res.status = std::stoi(req.matches[1]);
             if (res.status != 304)
-                res.set_content("failure body", "text/plain");
+                res.setContent("failure body", "text/plain");
         });
-        m_loop.get("/binary", [](const auto&, auto& res) { res.set_content("\xFF\xFE\xFD", "text/plain"); });
-        m_loop.post("/form", [](const auto&, auto& res) { res.set_content("saved", "text/plain"); });
+        m_loop.get("/binary", [](const auto&, auto& res) { res.setContent("\xFF\xFE\xFD", "text/plain"); });
+        m_loop.post("/form", [](const auto&, auto& res) { res.setContent("saved", "text/plain"); });
         m_loop.post("/form400", [](const auto&, auto& res) {
             res.status = 400;
-            res.set_content("bad field", "text/plain");
+            res.setContent("bad field", "text/plain");
         });
         m_loop.post("/empty500", [](const auto&, auto& res) { res.status = 500; });
         m_client.setServer("127.0.0.1");
-        m_client.setPort(m_loop.start());
+        m_client.setPort(m_loop.port());
         m_client.setRequestHttps(false);
     }
 
     TemporaryHome m_home;
-    LoopbackServer m_loop;
+    testsupport::HttpServer m_loop;
     PelkServer m_client;
 };
 
@@ -93,8 +93,8 @@ TEST_F(PelkServerRequests, NoResponseGivesZero)
 {
     int closedPort;
     {
-        LoopbackServer gone;
-        closedPort = gone.start();
+        testsupport::HttpServer gone;
+        closedPort = gone.port();
     }
     m_client.setPort(closedPort);
     ns::LogCapture log;

@@ -1,11 +1,11 @@
-// Multipart uploads against a loopback server that keeps the body's bytes as they came.
+// Multipart uploads against the loopback server, which keeps the body's bytes as they came.
 #include "server/client/PelkServer.h"
 
-#include "RawHttpServer.h"
 #include "ServerTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/URLSessionDataTask.h"
+#include "tests/support/HttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +27,26 @@ class PelkServerUploads : public testing::Test {
 protected:
     void SetUp() override
     {
+        m_raw.setKeepAlive(false);
+        m_raw.any(".*", answer);
         m_client.setServer("127.0.0.1");
         m_client.setPort(m_raw.port());
     }
 
-    static RawHttpServer::Answer answer(const RawHttpServer::Request& request)
+    static void answer(const testsupport::HttpRequest& request, testsupport::HttpReply& reply)
     {
-        if (request.target.rfind("/slow", 0) == 0)
-            return {200, "done", 0.45};
-        if (request.target.rfind("/refuse", 0) == 0)
-            return {413, "too large", 0};
-        return {200, "uploaded", 0};
+        reply.body = "uploaded";
+        if (request.target.rfind("/slow", 0) == 0) {
+            reply.body = "done";
+            reply.delay = 0.45;
+        }
+        if (request.target.rfind("/refuse", 0) == 0) {
+            reply.status = 413;
+            reply.body = "too large";
+        }
     }
 
-    void expectPlainUpload(const RawHttpServer::Request& request)
+    void expectPlainUpload(const testsupport::HttpRequest& request)
     {
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=TolmevardPostRequest");
@@ -49,7 +55,7 @@ protected:
     }
 
     TemporaryHome m_home;
-    RawHttpServer m_raw {answer};
+    testsupport::HttpServer m_raw;
     PelkServer m_client;
 };
 

@@ -5,7 +5,7 @@
 #include "article/edit/VideoCollectionViewCell.h"
 #include "article/tests/edit/EditTestSupport.h"
 #include "platform/ui/KeyframeAnimation.h"
-#include "server/tests/PelkCacheTestServer.h"
+#include "tests/support/PelkCacheTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -321,7 +321,6 @@ TEST_F(EditorSave, EachFailureEndsTheSaveAsTheUserExpects)
     for (const auto& failure : cases) {
         SCOPED_TRACE(failure.name);
         EditorTestSite failingSite;
-        failingSite.start();
         PelkServer::shareServer()->setPort(failingSite.port());
         failingSite.answer(failure.failing, failure.answer);
         ns::FileManager::removeItem(ns::documentsDirectory() + "/error.html");
@@ -567,7 +566,7 @@ TEST_F(EditorSave, EachMediumUploadsItsPartsAndLogsUnderItsName)
     auto one = [&](const std::string& path) {
         auto requests = site.requestsFor(path);
         EXPECT_EQ(requests.size(), 1u) << path;
-        return requests.empty() ? EditorRequest() : requests[0];
+        return requests.empty() ? testsupport::HttpRequest() : requests[0];
     };
     const auto imageUpload = one("/article/image_update");
     EXPECT_EQ(imageUpload.target, "/article/image_update?article_id=42&value=3");

@@ -46,7 +46,6 @@ class EditorTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        site.start();
         auto server = PelkServer::shareServer();
         server->setServer("127.0.0.1");
         server->setPort(site.port());

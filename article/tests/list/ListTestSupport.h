@@ -3,7 +3,7 @@
 // the shared server client pointed at it, a fresh home folder, and a headless window that shows
 // a navigation controller.
 
-#include "server/tests/LoopbackServer.h"
+#include "tests/support/HttpServer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "platform/foundation/Clock.h"
@@ -63,16 +63,16 @@ public:
     {
         for (const char* path : {"/article/articles_json.html", "/article/my_articles_json.html",
                                  "/article/like_article_json.html", "/article/remove", "/page/.*"}) {
-            m_server.get(path, [this, key = std::string(path)](const httplib::Request&, httplib::Response& response) {
+            m_server.get(path, [this, key = std::string(path)](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
                 Reply reply = replyFor(key);
                 response.status = reply.status;
-                response.set_content(reply.body, "application/json");
+                response.setContent(reply.body, "application/json");
             });
         }
-        m_server.get("/pelk/userface", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("{}", "application/json");
+        m_server.get("/pelk/userface", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent("{}", "application/json");
         });
-        m_port = m_server.start();
+        m_port = m_server.port();
     }
 
     void answer(const std::string& path, Reply reply)
@@ -109,7 +109,7 @@ private:
         return it == m_replies.end() ? Reply {200, envelope(ns::Json::array())} : it->second;
     }
 
-    LoopbackServer m_server;
+    testsupport::HttpServer m_server;
     int m_port = 0;
     std::mutex m_mutex;
     std::map<std::string, Reply> m_replies;

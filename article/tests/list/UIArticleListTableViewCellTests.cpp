@@ -189,17 +189,17 @@ TEST_F(ListRow, NeverShowsAnotherWritersFace)
     const auto face = articletest::pngOfColour(4, 255, 0, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackServer faces; // a port of its own: nothing cached from the case before
-        faces.get("/pelk/userface", [&](const httplib::Request& request, httplib::Response& response) {
-            if (request.get_param_value("id") != "3") {
-                response.set_content(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
+        testsupport::HttpServer faces; // a port of its own: nothing cached from the case before
+        faces.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
+            if (request.param("id") != "3") {
+                response.setContent(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
                 return;
             }
             if (c.slow)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            response.set_content(articletest::faceReply(face), "application/json");
+                response.delay = 0.3;
+            response.setContent(articletest::faceReply(face), "application/json");
         });
-        PelkServer::shareServer()->setPort(faces.start());
+        PelkServer::shareServer()->setPort(faces.port());
 
         auto cell = UIArticleListTableViewCell::make(ui::TableViewCellStyle::Subtitle, "article_cell_identifier0_0");
         auto placeholder = cell->authFaceImageView()->image();

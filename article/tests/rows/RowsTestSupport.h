@@ -12,7 +12,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "server/cache/PelkRequestManager.h"
-#include "server/tests/PelkCacheTestServer.h"
+#include "tests/support/PelkCacheTestServer.h"
 
 #include <gtest/gtest.h>
 

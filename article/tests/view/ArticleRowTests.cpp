@@ -182,15 +182,15 @@ TEST_F(CommentRow, TheRelativeTimeComesFromTheServerDate)
 
 TEST_F(CommentRow, TheWritersFaceReplacesTheDefaultAndAMissingFaceKeepsIt)
 {
-    LoopbackServer site;
+    testsupport::HttpServer site;
     const auto red = articletest::pngOfColour(4, 255, 0, 0);
-    site.get("/pelk/userface", [&](const httplib::Request& request, httplib::Response& response) {
-        if (request.get_param_value("id") == "8")
-            response.set_content(articletest::faceReply(red), "application/json");
+    site.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
+        if (request.param("id") == "8")
+            response.setContent(articletest::faceReply(red), "application/json");
         else
-            response.set_content(R"({"accountID": 9, "username": "bo@example.org"})", "application/json");
+            response.setContent(R"({"accountID": 9, "username": "bo@example.org"})", "application/json");
     });
-    articletest::useLoopback(site.start());
+    articletest::useLoopback(site.port());
 
     auto row = makeRow();
     auto anonymous = row->authFaceImageView()->image();
@@ -207,15 +207,15 @@ TEST_F(CommentRow, TheWritersFaceReplacesTheDefaultAndAMissingFaceKeepsIt)
 
 TEST_F(CommentRow, AReusedRowShowsThePlaceholderForAWriterWithoutAFace)
 {
-    LoopbackServer site;
+    testsupport::HttpServer site;
     const auto red = articletest::pngOfColour(4, 255, 0, 0);
-    site.get("/pelk/userface", [&](const httplib::Request& request, httplib::Response& response) {
-        if (request.get_param_value("id") == "8")
-            response.set_content(articletest::faceReply(red), "application/json");
+    site.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
+        if (request.param("id") == "8")
+            response.setContent(articletest::faceReply(red), "application/json");
         else
-            response.set_content(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
+            response.setContent(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
     });
-    articletest::useLoopback(site.start());
+    articletest::useLoopback(site.port());
 
     auto row = makeRow();
     auto anonymous = row->authFaceImageView()->image();
@@ -237,17 +237,17 @@ TEST_F(CommentRow, AReusedRowShowsThePlaceholderForAWriterWithoutAFace)
 
 TEST_F(CommentRow, AFaceThatArrivesAfterTheRowMovedOnIsDropped)
 {
-    LoopbackServer site;
+    testsupport::HttpServer site;
     const auto red = articletest::pngOfColour(4, 255, 0, 0);
-    site.get("/pelk/userface", [&](const httplib::Request& request, httplib::Response& response) {
-        if (request.get_param_value("id") != "8") {
-            response.set_content(R"({"accountID": 9, "username": "bo@example.org"})", "application/json");
+    site.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
+        if (request.param("id") != "8") {
+            response.setContent(R"({"accountID": 9, "username": "bo@example.org"})", "application/json");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        response.set_content(articletest::faceReply(red), "application/json");
+        response.setContent(articletest::faceReply(red), "application/json");
+        response.delay = 0.3;
     });
-    articletest::useLoopback(site.start());
+    articletest::useLoopback(site.port());
 
     auto row = makeRow();
     auto anonymous = row->authFaceImageView()->image();

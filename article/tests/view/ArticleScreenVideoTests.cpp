@@ -27,16 +27,16 @@ TEST(ArticleScreenVideos, TappingASecondVideoStopsTheFirstAndLeavingStopsAll)
     auto bytes = ns::FileManager::contentsOfFile(folder + "/clip.mp4");
     ASSERT_TRUE(bytes);
 
-    LoopbackServer site;
+    testsupport::HttpServer site;
     std::string article;
-    site.get(R"(/article/article_42_json\.html)", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(article, "application/json");
+    site.get(R"(/article/article_42_json\.html)", [&](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+        response.setContent(article, "application/json");
     });
-    site.get(R"(/media/v\d\.mp4)", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(std::string(bytes->begin(), bytes->end()), "video/mp4");
+    site.get(R"(/media/v\d\.mp4)", [&](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+        response.setContent(std::string(bytes->begin(), bytes->end()), "video/mp4");
     });
-    site.get(R"(/media/.*\.png)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-    const int port = site.start();
+    site.get(R"(/media/.*\.png)", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) { response.status = 404; });
+    const int port = site.port();
     articletest::useLoopback(port);
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     ns::Json videos = ns::Json::array();

@@ -7,7 +7,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "server/client/PelkServer.h"
-#include "server/tests/LoopbackServer.h"
+#include "tests/support/HttpServer.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include <vector>

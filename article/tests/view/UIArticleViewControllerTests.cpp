@@ -52,20 +52,20 @@ class ArticleScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        site.get(R"(/article/article_(\w+)_json\.html)", [this](const httplib::Request& request, httplib::Response& response) {
+        site.get(R"(/article/article_(\w+)_json\.html)", [this](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
             if (holdReply)
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                response.delay = 0.4;
             response.status = status;
-            response.set_content(body, "application/json");
+            response.setContent(body, "application/json");
         });
-        site.get(R"(/media/.*)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-        site.get("/pelk/userface", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"accountID": 8})", "application/json");
+        site.get(R"(/media/.*)", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) { response.status = 404; });
+        site.get("/pelk/userface", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent(R"({"accountID": 8})", "application/json");
         });
-        site.get("/pelk/push_user_notification", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"result": "ok"})", "application/json");
+        site.get("/pelk/push_user_notification", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent(R"({"result": "ok"})", "application/json");
         });
-        const int port = site.start();
+        const int port = site.port();
         articletest::useLoopback(port);
         body = replaceAll(fullArticle, "%ORIGIN%", "http://127.0.0.1:" + std::to_string(port));
         window.window->setRootViewController(navigation);
@@ -73,15 +73,15 @@ protected:
     }
     void TearDown() override { ns::Device::currentDevice().resetUserInterfaceIdiom(); }
 
-    std::vector<ReceivedRequest> requests(const std::string& prefix) const
+    std::vector<testsupport::HttpRequest> requests(const std::string& prefix) const
     {
-        std::vector<ReceivedRequest> found;
+        std::vector<testsupport::HttpRequest> found;
         for (const auto& request : site.received())
             if (request.target.rfind(prefix, 0) == 0)
                 found.push_back(request);
         return found;
     }
-    std::vector<ReceivedRequest> articleRequests() const { return requests("/article/article_"); }
+    std::vector<testsupport::HttpRequest> articleRequests() const { return requests("/article/article_"); }
     void push() { navigation->pushViewController(screen, false); }
     bool waitLoaded() { return articletest::runUntil([&] { return screen->resultDict().has_value(); }); }
     std::vector<long> rowsPerSection()
@@ -94,7 +94,7 @@ protected:
     }
 
     TemporaryHome home;
-    LoopbackServer site;
+    testsupport::HttpServer site;
     std::string body;
     int status = 200;
     std::atomic<bool> holdReply = false;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 // A root screen that presents the composer in a navigation controller, full screen, as the
@@ -19,11 +21,11 @@ class Composer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        site.post("/article/json_add_comment.html", [this](const httplib::Request& request, httplib::Response& response) {
+        site.post("/article/json_add_comment.html", [this](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
             response.status = status;
-            response.set_content(reply, "text/html");
+            response.setContent(reply, "text/html");
         });
-        articletest::useLoopback(site.start());
+        articletest::useLoopback(site.port());
         window.window->setRootViewController(root);
         articletest::settle();
         composer->setArticle_id("42");
@@ -46,7 +48,7 @@ protected:
     }
 
     TemporaryHome home;
-    LoopbackServer site;
+    testsupport::HttpServer site;
     int status = 200;
     std::string reply = R"({"result": "3"})";
     uitest::HeadlessWindow window{{400, 600}};
@@ -109,8 +111,8 @@ TEST_F(Composer, TheCommentReachesTheServerAsTypedAndTheScreenClosesAtOnce)
     ASSERT_EQ(site.received().size(), 1u);
     EXPECT_EQ(site.received()[0].target, "/article/json_add_comment.html?id=42");
     // The body is a form: the reserved characters travel escaped and come back as typed.
-    httplib::Params form;
-    httplib::detail::parse_query_text(site.received()[0].body, form);
+    std::map<std::string, std::string> form;
+    testsupport::readFormPairs(site.received()[0].body, form);
     ASSERT_EQ(form.count("text"), 1u);
     EXPECT_EQ(form.find("text")->second, text);
     EXPECT_EQ(log.count("Comment count is 3 now."), 1u);

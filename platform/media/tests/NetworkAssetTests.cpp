@@ -2,7 +2,7 @@
 #include "platform/media/tests/TestMovie.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/tests/TestServers.h"
+#include "tests/support/HttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,10 @@ TEST(NetworkAsset, ReadAndPlayedFromAnAddress)
     std::ifstream in(folder + "/clip.mp4", std::ios::binary);
     std::string bytes {std::istreambuf_iterator<char>(in), {}};
 
-    nettest::HttpServer site;
-    site.server.Get("/media/clip.mp4", [bytes](const httplib::Request&, httplib::Response& response) {
-        response.set_content(bytes, "video/mp4");
+    testsupport::HttpServer site;
+    site.get("/media/clip.mp4", [bytes](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+        response.setContent(bytes, "video/mp4");
     });
-    site.server.set_keep_alive_max_count(1);
-    site.start();
 
     auto asset = Asset::assetWithURL(site.url("/media/clip.mp4"));
     EXPECT_TRUE(asset->isReadable()) << (asset->error() ? asset->error()->text() : "");

@@ -1,5 +1,5 @@
 // The session's cookie store: shared by tasks, kept on disk across sessions, reset and flush.
-#include "TestServers.h"
+#include "NetTestSupport.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -27,22 +27,20 @@ class CookieTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        http.server.set_logger([](const auto&, const auto&) {});
         // Like the site's login: a session id with an expiry, a cookie for this run only.
-        http.server.Post("/login", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Set-Cookie", "sessionid=s3cr3t; expires=Fri, 01 Jan 2100 00:00:00 GMT; HttpOnly; Path=/");
-            res.set_header("Set-Cookie", "csrftoken=tok; Max-Age=31449600; Path=/");
-            res.set_header("Set-Cookie", "visit=1; Path=/");
-            res.set_content("ok", "text/plain");
+        http.post("/login", [](const HttpRequest&, HttpReply& res) {
+            res.setHeader("Set-Cookie", "sessionid=s3cr3t; expires=Fri, 01 Jan 2100 00:00:00 GMT; HttpOnly; Path=/");
+            res.setHeader("Set-Cookie", "csrftoken=tok; Max-Age=31449600; Path=/");
+            res.setHeader("Set-Cookie", "visit=1; Path=/");
+            res.setContent("ok", "text/plain");
         });
-        http.server.Get("/logout-by-server", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Set-Cookie", "sessionid=; Max-Age=0; Path=/");
-            res.set_content("ok", "text/plain");
+        http.get("/logout-by-server", [](const HttpRequest&, HttpReply& res) {
+            res.setHeader("Set-Cookie", "sessionid=; Max-Age=0; Path=/");
+            res.setContent("ok", "text/plain");
         });
-        http.server.Get("/iam", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Cookie"), "text/plain");
+        http.get("/iam", [](const HttpRequest& req, HttpReply& res) {
+            res.setContent(req.header("Cookie"), "text/plain");
         });
-        http.start();
     }
 
     std::string cookiesSeen(ns::URLSession& session) { return run(session, request(http.url("/iam"))).body(); }

@@ -1,6 +1,6 @@
 // Servers that misbehave: each request still ends in exactly one completion with the right
 // status or error, in bounded time.
-#include "TestServers.h"
+#include "NetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 struct Fault {
     const char* name;
-    std::function<void(int fd, RawServer&)> script;
+    std::function<void(int fd, LoopbackServer&)> script;
     int status;                 // 0: no response
     URLError::Code error;       // when status is 0
     const char* body;           // when status is not 0
@@ -26,90 +26,90 @@ std::string answer(const std::string& head, const std::string& body)
 
 const Fault kFaults[] = {
     {"connection reset before answering",
-        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::resetConnection(fd); },
+        [](int fd, LoopbackServer& server) { server.readRequestHead(fd); LoopbackServer::resetConnection(fd); },
         0, URLError::Code::NetworkConnectionLost, nullptr},
     {"connection closed without an answer",
-        [](int fd, RawServer& server) { server.readRequestHead(fd); },
+        [](int fd, LoopbackServer& server) { server.readRequestHead(fd); },
         0, URLError::Code::NetworkConnectionLost, nullptr},
     {"reset in the middle of the body",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
-            RawServer::resetConnection(fd);
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
+            LoopbackServer::resetConnection(fd);
         },
         0, URLError::Code::NetworkConnectionLost, nullptr},
     {"body cut short by a close",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
         },
         0, URLError::Code::NetworkConnectionLost, nullptr},
     {"chunked body cut short",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", "5\r\nhello\r\n"));
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", "5\r\nhello\r\n"));
         },
         0, URLError::Code::NetworkConnectionLost, nullptr},
     {"malformed status line",
-        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::sendAll(fd, answer("HTTX/1.1 200 OK", "hi")); },
+        [](int fd, LoopbackServer& server) { server.readRequestHead(fd); LoopbackServer::sendAll(fd, answer("HTTX/1.1 200 OK", "hi")); },
         0, URLError::Code::BadServerResponse, nullptr},
     {"status that is not a number",
-        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::sendAll(fd, answer("HTTP/1.1 OK fine\r\nContent-Length: 2", "hi")); },
+        [](int fd, LoopbackServer& server) { server.readRequestHead(fd); LoopbackServer::sendAll(fd, answer("HTTP/1.1 OK fine\r\nContent-Length: 2", "hi")); },
         0, URLError::Code::BadServerResponse, nullptr},
     {"garbage instead of an answer",
-        [](int fd, RawServer& server) { server.readRequestHead(fd); RawServer::sendAll(fd, std::string("\x01\x02\xff\r\n\r\n", 7)); },
+        [](int fd, LoopbackServer& server) { server.readRequestHead(fd); LoopbackServer::sendAll(fd, std::string("\x01\x02\xff\r\n\r\n", 7)); },
         0, URLError::Code::BadServerResponse, nullptr},
     {"malformed header block",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: abc", "hi"));
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: abc", "hi"));
         },
         0, URLError::Code::BadServerResponse, nullptr},
     {"header line without a colon",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nNo colon here\r\nContent-Length: 2", "hi"));
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nNo colon here\r\nContent-Length: 2", "hi"));
         },
         0, URLError::Code::BadServerResponse, nullptr},
     {"body far larger than announced",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 5", "hello" + std::string(1 << 20, 'x')));
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 5", "hello" + std::string(1 << 20, 'x')));
         },
         200, URLError::Code::Unknown, "hello"},
     {"interim answer before the real one",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+            LoopbackServer::sendAll(fd, "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
                                    "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nreal");
         },
         200, URLError::Code::Unknown, "real"},
     {"no length, ended by a close",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nConnection: close", "until the end"));
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nConnection: close", "until the end"));
         },
         200, URLError::Code::Unknown, "until the end"},
     {"slow but steady answer",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
             if (server.waitForStop(0.5))
                 return;
-            RawServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n");
+            LoopbackServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n");
             for (char c : std::string("steady")) {
                 if (server.waitForStop(0.3))
                     return;
-                RawServer::sendAll(fd, std::string(1, c));
+                LoopbackServer::sendAll(fd, std::string(1, c));
             }
         },
         200, URLError::Code::Unknown, "steady"},
     {"never answers",
-        [](int fd, RawServer& server) { server.readRequestHead(fd); server.waitForStop(30); },
+        [](int fd, LoopbackServer& server) { server.readRequestHead(fd); server.waitForStop(30); },
         0, URLError::Code::TimedOut, nullptr},
     {"stops answering in the middle of the body",
-        [](int fd, RawServer& server) {
+        [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
-            RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 1000", std::string(100, 'x')));
             server.waitForStop(30);
         },
         0, URLError::Code::TimedOut, nullptr},
@@ -124,7 +124,7 @@ TEST_P(FaultTest, EndsInOneCompletion)
     const Fault& fault = GetParam();
     TempFolder folder;
     ns::URLSession session(folder.path() + "/cookies.txt");
-    RawServer server(fault.script);
+    LoopbackServer server(fault.script);
     auto req = request(server.url("/fault"));
     req.setTimeoutInterval(1.5);
 
@@ -163,13 +163,13 @@ TEST(FaultTest, ASessionGoesOnAfterAServerFault)
     TempFolder folder;
     ns::URLSession session(folder.path() + "/cookies.txt");
     std::atomic<int> served {0};
-    RawServer server([&](int fd, RawServer& self) {
+    LoopbackServer server([&](int fd, LoopbackServer& self) {
         // First a body larger than announced on a kept-alive connection, then a clean answer.
         while (!self.readRequestHead(fd).empty()) {
             if (served++ == 0)
-                RawServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 2", "okEXTRA-BYTES-THAT-ARE-NOT-A-RESPONSE"));
+                LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 2", "okEXTRA-BYTES-THAT-ARE-NOT-A-RESPONSE"));
             else
-                RawServer::sendAll(fd, answer("HTTP/1.1 201 Created\r\nContent-Length: 4", "next"));
+                LoopbackServer::sendAll(fd, answer("HTTP/1.1 201 Created\r\nContent-Length: 4", "next"));
         }
     });
     EXPECT_EQ(run(session, request(server.url("/a"))).body(), "ok");

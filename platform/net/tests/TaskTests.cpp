@@ -1,5 +1,5 @@
 // Cancel, upload progress, many tasks at once, and the end of a session.
-#include "TestServers.h"
+#include "NetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,12 @@ class TaskTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        http.server.set_logger([](const auto&, const auto&) {});
-        http.server.Get("/n/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content("answer " + std::string(req.matches[1]), "text/plain");
+        http.get("/n/(\\d+)", [](const HttpRequest& req, HttpReply& res) {
+            res.setContent("answer " + std::string(req.matches[1]), "text/plain");
         });
-        http.server.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(std::to_string(req.body.size()), "text/plain");
+        http.post("/upload", [](const HttpRequest& req, HttpReply& res) {
+            res.setContent(std::to_string(req.body.size()), "text/plain");
         });
-        http.start();
     }
 
     TempFolder folder;
@@ -32,7 +30,7 @@ protected:
 };
 
 // Holds every request without answering until the server is destroyed.
-void hold(int fd, RawServer& server)
+void hold(int fd, LoopbackServer& server)
 {
     server.readRequestHead(fd);
     server.waitForStop(30);
@@ -40,7 +38,7 @@ void hold(int fd, RawServer& server)
 
 TEST_F(TaskTest, CancelWhileWaitingReportsOneCancellation)
 {
-    RawServer slow(hold);
+    LoopbackServer slow(hold);
     Completions completions;
     auto task = session.dataTask(request(slow.url("/slow")), completions.handler());
     task->resume();
@@ -62,7 +60,7 @@ TEST_F(TaskTest, CancelWhileWaitingReportsOneCancellation)
 
 TEST_F(TaskTest, CancelBeforeResumeReportsOneCancellationAndNeverSends)
 {
-    RawServer server(hold);
+    LoopbackServer server(hold);
     Completions completions;
     auto task = session.dataTask(request(server.url("/never")), completions.handler());
     task->cancel();
@@ -137,7 +135,7 @@ TEST_F(TaskTest, UploadProgressRisesWhileTheBodyIsSent)
 {
     constexpr size_t kSize = 16 << 20;
     // Reads the body slowly so the progress can be watched on the way.
-    RawServer server([](int fd, RawServer& self) {
+    LoopbackServer server([](int fd, LoopbackServer& self) {
         const std::string head = self.readRequestHead(fd);
         int size = 1 << 16;
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -150,7 +148,7 @@ TEST_F(TaskTest, UploadProgressRisesWhileTheBodyIsSent)
             received += size_t(n);
             std::this_thread::sleep_for(std::chrono::microseconds(1500));
         }
-        RawServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        LoopbackServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
     auto req = request(server.url("/upload"), "POST");
     req.setHTTPBody(ns::Bytes(kSize, 'u'));
@@ -187,7 +185,7 @@ TEST_F(TaskTest, ALargeBodyArrivesWhole)
 TEST(SessionEnd, UnfinishedTasksAreCancelledOnceAndLateCallsAreAnswered)
 {
     TempFolder folder;
-    RawServer slow(hold);
+    LoopbackServer slow(hold);
     Completions completions;
     std::shared_ptr<ns::URLSessionDataTask> running, late;
     {
@@ -217,8 +215,7 @@ TEST(SessionEnd, ASessionDestroyedByItsOwnCompletionStopsCleanly)
 {
     TempFolder folder;
     HttpServer http;
-    http.server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
-    http.start();
+    http.get("/", [](const HttpRequest&, HttpReply& res) { res.setContent("x", "text/plain"); });
     auto* session = new ns::URLSession(folder.path() + "/cookies.txt");
     Completions completions;
     auto handler = completions.handler();

@@ -1,9 +1,11 @@
-// Requests and answers through a session against cpp-httplib on loopback.
-#include "TestServers.h"
+// Requests and answers through a session against the loopback HTTP server; the refused
+// certificate against cpp-httplib's TLS server, the one TLS server the tests need.
+#include "NetTestSupport.h"
 
 #include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <zlib.h>
 
 using namespace nettest;
@@ -27,47 +29,45 @@ std::string gzip(const std::string& text)
 }
 
 // Echoes what arrived: method, content type, body, and every request header as "name: value".
-void echo(const httplib::Request& req, httplib::Response& res)
+void echo(const HttpRequest& req, HttpReply& res)
 {
-    std::string text = req.method + "\n" + req.get_header_value("Content-Type") + "\n" + req.body + "\n";
+    std::string text = req.method + "\n" + req.header("Content-Type") + "\n" + req.body + "\n";
     for (const auto& [name, value] : req.headers)
         text += name + ": " + value + "\n";
-    res.set_content(text, "text/plain");
+    res.setContent(text, "text/plain");
 }
 
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        http.server.set_logger([](const auto&, const auto&) {});
         for (const char* path : {"/echo"}) {
-            http.server.Get(path, echo);
-            http.server.Post(path, echo);
-            http.server.Put(path, echo);
-            http.server.Patch(path, echo);
-            http.server.Delete(path, echo);
-            http.server.Options(path, echo);
+            http.get(path, echo);
+            http.post(path, echo);
+            http.on("PUT", path, echo);
+            http.on("PATCH", path, echo);
+            http.on("DELETE", path, echo);
+            http.on("OPTIONS", path, echo);
         }
-        http.server.Get("/status/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+        http.get("/status/(\\d+)", [](const HttpRequest& req, HttpReply& res) {
             res.status = std::stoi(req.matches[1]);
             if (res.status != 304 && res.status != 204)
-                res.set_content("body of " + std::string(req.matches[1]), "text/plain");
-            res.set_header("ETag", "\"v1\"");
-            res.set_header("Cache-Control", "max-age=60");
+                res.setContent("body of " + std::string(req.matches[1]), "text/plain");
+            res.setHeader("ETag", "\"v1\"");
+            res.setHeader("Cache-Control", "max-age=60");
         });
-        http.server.Get("/repeat", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("X-Twice", "a");
-            res.set_header("X-Twice", "b");
-            res.set_content("", "text/plain");
+        http.get("/repeat", [](const HttpRequest&, HttpReply& res) {
+            res.setHeader("X-Twice", "a");
+            res.setHeader("X-Twice", "b");
+            res.setContent("", "text/plain");
         });
-        http.server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 302); });
-        http.server.Post("/see-other", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 303); });
-        http.server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop", 302); });
-        http.server.Get("/gzip", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_header("Content-Encoding", "gzip");
-            res.set_content(gzip(std::string(100000, 'z') + req.get_header_value("Accept-Encoding")), "text/plain");
+        http.get("/redirect", [](const HttpRequest&, HttpReply& res) { res.setRedirect("/echo", 302); });
+        http.post("/see-other", [](const HttpRequest&, HttpReply& res) { res.setRedirect("/echo", 303); });
+        http.get("/loop", [](const HttpRequest&, HttpReply& res) { res.setRedirect("/loop", 302); });
+        http.get("/gzip", [](const HttpRequest& req, HttpReply& res) {
+            res.setHeader("Content-Encoding", "gzip");
+            res.setContent(gzip(std::string(100000, 'z') + req.header("Accept-Encoding")), "text/plain");
         });
-        http.start();
     }
 
     TempFolder folder;
@@ -107,7 +107,7 @@ TEST_F(SessionTest, MethodsAndBodiesArriveAsSent)
 
 TEST_F(SessionTest, HeadHasNoBody)
 {
-    http.server.Get("/head", [](const httplib::Request&, httplib::Response& res) { res.set_content("abc", "text/plain"); });
+    http.get("/head", [](const HttpRequest&, HttpReply& res) { res.setContent("abc", "text/plain"); });
     const Outcome out = run(session, request(http.url("/head"), "HEAD"));
     ASSERT_FALSE(out.error);
     EXPECT_EQ(out.status(), 200);
@@ -154,16 +154,16 @@ TEST_F(SessionTest, KeepsNoCacheAndAddsNoConditions)
 {
     std::vector<std::string> conditions;
     std::mutex mutex;
-    http.server.Get("/media", [&](const httplib::Request& req, httplib::Response& res) {
+    http.get("/media", [&](const HttpRequest& req, HttpReply& res) {
         std::lock_guard lock(mutex);
-        conditions.push_back(req.get_header_value("If-None-Match") + "|" + req.get_header_value("If-Modified-Since"));
-        res.set_header("ETag", "\"m\"");
-        res.set_header("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
-        res.set_header("Cache-Control", "max-age=3600");
-        if (req.get_header_value("If-None-Match") == "\"m\"")
+        conditions.push_back(req.header("If-None-Match") + "|" + req.header("If-Modified-Since"));
+        res.setHeader("ETag", "\"m\"");
+        res.setHeader("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
+        res.setHeader("Cache-Control", "max-age=3600");
+        if (req.header("If-None-Match") == "\"m\"")
             res.status = 304;
         else
-            res.set_content("media", "text/plain");
+            res.setContent("media", "text/plain");
     });
     EXPECT_EQ(run(session, request(http.url("/media"))).status(), 200);
     EXPECT_EQ(run(session, request(http.url("/media"))).status(), 200);
@@ -216,7 +216,7 @@ TEST_F(SessionTest, DecodesCompressedAnswers)
 TEST_F(SessionTest, NoResponseGivesStatusZeroAndAReadableError)
 {
     const int closedPort = [] {
-        RawServer gone([](int, RawServer&) {});
+        LoopbackServer gone([](int, LoopbackServer&) {});
         return gone.port();
     }();
     struct Case { std::string url; URLError::Code code; const char* words; };

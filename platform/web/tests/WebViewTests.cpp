@@ -1,7 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/tests/TestServers.h"
+#include "tests/support/HttpServer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
 
@@ -43,7 +43,7 @@ std::string makePdf()
 
 // A window with a web view filling it, a loopback site and a delegate.
 struct WebViewTest : testing::Test {
-    nettest::HttpServer site;
+    testsupport::HttpServer site;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::WindowBackendHeadless> backend;
     std::shared_ptr<WebView> webView;
@@ -55,24 +55,22 @@ struct WebViewTest : testing::Test {
         home = "/tmp/web-test-XXXXXX";
         ASSERT_TRUE(mkdtemp(home.data()));
         setenv("MARLOWEN_HOME", home.c_str(), 1);
-        site.server.Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"(<html><head><title>Page</title></head><body style="margin:0">
+        site.get("/page.html", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent(R"(<html><head><title>Page</title></head><body style="margin:0">
                 <a href="next.html" style="display:block;height:40px">Next</a>
                 <div style="background-color:#ff0000;width:100px;height:100px"></div></body></html>)", "text/html");
         });
-        site.server.Get("/next.html", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("<html><head><title>Next</title></head><body>second</body></html>", "text/html; charset=utf-8");
+        site.get("/next.html", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent("<html><head><title>Next</title></head><body>second</body></html>", "text/html; charset=utf-8");
         });
         std::string pdf = makePdf();
-        site.server.Get("/static/Terms.pdf", [pdf](const httplib::Request&, httplib::Response& response) {
-            response.set_content(pdf, "application/pdf");
+        site.get("/static/Terms.pdf", [pdf](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent(pdf, "application/pdf");
         });
-        site.server.Get("/slow.html", [](const httplib::Request&, httplib::Response& response) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-            response.set_content("<p>late</p>", "text/html");
+        site.get("/slow.html", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent("<p>late</p>", "text/html");
+            response.delay = 0.8;
         });
-        site.server.set_keep_alive_max_count(1); // a connection a request: the server stops at once
-        site.start();
         window = ui::Window::make(cg::Rect(0, 0, 316, 400));
         backend = ui::WindowBackendHeadless::attach(window);
         webView = WebView::make(cg::Rect(0, 0, 316, 400));

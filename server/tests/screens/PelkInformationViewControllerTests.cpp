@@ -4,7 +4,7 @@
 
 #include "ScreenTestSupport.h"
 
-#include "../LoopbackServer.h"
+#include "tests/support/HttpServer.h"
 #include "platform/foundation/Device.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
@@ -31,16 +31,16 @@ protected:
     void SetUp() override
     {
         for (const char* path : {"/static/PrivacyPolicy.pdf", "/web", "/other"})
-            m_site.get(path, [](const httplib::Request&, httplib::Response& response) {
-                response.set_content(page, "text/html");
+            m_site.get(path, [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+                response.setContent(page, "text/html");
             });
-        m_site.get("/missing", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-        m_site.get("/slow", [](const httplib::Request&, httplib::Response& response) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            response.set_content(page, "text/html");
+        m_site.get("/missing", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) { response.status = 404; });
+        m_site.get("/slow", [](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+            response.setContent(page, "text/html");
+            response.delay = 0.4;
         });
         server().setServer("127.0.0.1");
-        server().setPort(m_site.start());
+        server().setPort(m_site.port());
         server().setRequestHttps(false);
     }
     void TearDown() override { ns::Device::currentDevice().resetUserInterfaceIdiom(); }
@@ -64,7 +64,7 @@ protected:
         return screentest::waitFor([&] { return info->webView()->superview() != nullptr; }, seconds);
     }
 
-    LoopbackServer m_site;
+    testsupport::HttpServer m_site;
     screentest::Stage m_stage;
 };
 
