@@ -8,6 +8,8 @@
 #include "article/view/UIArticleViewController.h"
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
+
 using namespace apptest;
 
 namespace {
@@ -142,8 +144,11 @@ TEST_F(ArticleRouting, EveryNotificationPushesItsOwnScreen)
     ASSERT_EQ(nav->viewControllers().size(), 4u);
     EXPECT_NE(nav->viewControllers()[1], nav->viewControllers()[2]);
     EXPECT_EQ(nav->viewControllers()[1], first);
-    EXPECT_EQ(loadsAfter(3), (std::vector<std::string>{"/article/article_21_json.html", "/article/article_21_json.html",
-                                  "/article/article_22_json.html"}));
+    // The loads run side by side on connections of their own, so they may reach the server in any order.
+    auto loads = loadsAfter(3);
+    std::sort(loads.begin(), loads.end());
+    EXPECT_EQ(loads, (std::vector<std::string>{"/article/article_21_json.html", "/article/article_21_json.html",
+                         "/article/article_22_json.html"}));
     // The screen shows the answer it loaded.
     auto shown = std::dynamic_pointer_cast<UIArticleViewController>(nav->topViewController());
     ASSERT_TRUE(shown);
