@@ -163,7 +163,12 @@ void UIArticleListTableViewCell::setFrame(const cg::Rect& frame)
     const double width = frame.width();
     const double top = frame.height() - footHeight;
     auto text = m_detailTextLabel->frame();
-    m_detailTextLabel->setFrame(cg::Rect(textLeft, textTop, width - textLeft - textRightMargin(), text.height()));
+    const double textWidth = width - textLeft - textRightMargin();
+    m_detailTextLabel->setFrame(cg::Rect(textLeft, textTop, textWidth, text.height()));
+    // The text wraps again at the new width, so its height is measured again; the table reads
+    // it after giving the row its frame.
+    if (textWidth != text.width())
+        fitTextView();
     m_likeButton->setFrame(cg::Rect(textLeft, top, 50, 30));
     m_commentButton->setFrame(cg::Rect(textLeft + (width - textLeft) * 0.28, top, 50, 30));
     m_shareButton->setFrame(cg::Rect(textLeft + (width - textLeft) * 0.56, top, 50, 30));
@@ -181,13 +186,28 @@ std::string UIArticleListTableViewCell::composedText(const ns::Json& article)
     return title + "\n" + flattened;
 }
 
-double UIArticleListTableViewCell::textHeight(const std::string& text, double width)
+double UIArticleListTableViewCell::textHeight(const std::string& text, double width, double above)
 {
     cg::TextAttributes attributes;
     attributes.font = textFont();
     auto rect = cg::boundingRectWithSize(text, cg::Size(width, std::numeric_limits<double>::infinity()),
         cg::usesLineFragmentOrigin | cg::usesFontLeading, attributes);
-    return std::clamp(rect.height() * 1.04, 24.0, 120.0);
+    return std::clamp((rect.height() + above) * 1.04, 24.0, 120.0);
+}
+
+void UIArticleListTableViewCell::fitTextView()
+{
+    // Measured as the text view lays the text out: inside its insets and line padding, and below
+    // what its top inset leaves once the content inset has lifted it; so the last line that fits
+    // the height rule is never cut, whatever width the row had when its article was set.
+    auto& view = *m_detailTextLabel;
+    auto frame = view.frame();
+    const auto inset = view.textContainerInset();
+    const double lineWidth = std::max(0.0, frame.width() - inset.left - inset.right - 2 * view.lineFragmentPadding());
+    const double above = std::max(0.0, inset.top + view.contentInset().top);
+    frame.size.height = textHeight(view.text(), lineWidth, above);
+    view.setFrame(frame);
+    view.setContentOffset(view.minimumContentOffset());
 }
 
 void UIArticleListTableViewCell::setArticleDictionary(const ns::Json& article)
@@ -198,9 +218,7 @@ void UIArticleListTableViewCell::setArticleDictionary(const ns::Json& article)
 
     const std::string text = composedText(article);
     m_detailTextLabel->setText(text);
-    auto frame = m_detailTextLabel->frame();
-    frame.size.height = textHeight(text, frame.width());
-    m_detailTextLabel->setFrame(frame);
+    fitTextView();
 
     m_likeButton->setTitle(NSArticleRecord::optionalStringForKey(article, "liked"), ui::ControlState::Normal);
     const long long comments = NSArticleRecord::integerForKey(article, "comment");

@@ -58,9 +58,9 @@ public:
     const std::shared_ptr<ui::Button>& shareButton() const { return m_shareButton; }
     const std::shared_ptr<ui::ViewController>& loginController() const { return m_loginController; }
 
-    // The height of the text view for a composed text at a width: measured, times 1.04, kept
-    // within 24 and 120 points.
-    static double textHeight(const std::string& text, double width);
+    // The height of the text view for a composed text wrapped at a width with `above` points
+    // over its first line: measured, times 1.04, kept within 24 and 120 points.
+    static double textHeight(const std::string& text, double width, double above = 0);
     // Title and text as the row shows them.
     static std::string composedText(const ns::Json& article);
 
@@ -71,6 +71,8 @@ protected:
     virtual double textRightMargin() const { return 30; }
 
 private:
+    // The text view's height by the height rule at its current width, its text at its top.
+    void fitTextView();
     std::shared_ptr<ui::Button> footButton(const std::string& image, void (UIArticleListTableViewCell::*action)());
 
     std::shared_ptr<ns::Bundle> m_myBundle;

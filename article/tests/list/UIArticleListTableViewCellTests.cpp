@@ -81,16 +81,22 @@ TEST_F(ListRow, TextHeightIsClampedAndTheRowFollowsIt)
     EXPECT_DOUBLE_EQ(tall->detailTextLabel()->frame().height(), 120);
     EXPECT_EQ(tall->heightFromConstraints(), 187);
 
-    // Between the limits the measured height is stretched by 4 per cent.
+    // Between the limits the text, as the text view lays it out (inside its 5-point line
+    // padding, 2 points below its top once the content inset lifts it), is stretched by 4 per
+    // cent; a new row measures from the name's left edge, a framed one at its text column.
     const std::string twoLines = "First line\nsecond";
     cg::TextAttributes attributes;
     attributes.font = cg::Font::fontWithName("PingFangSC-Thin", 12);
-    const double width = 320 - 84 - 30; // a new row measures from the name's left edge
-    const double measured = cg::boundingRectWithSize(twoLines, cg::Size(width, 1e9),
-        cg::usesLineFragmentOrigin | cg::usesFontLeading, attributes).height() * 1.04;
-    ASSERT_GT(measured, 24);
-    auto middle = row({{"id", 1}, {"title", "First line"}, {"text", "second"}});
-    EXPECT_NEAR(middle->detailTextLabel()->frame().height(), measured, 0.01);
+    for (double width : {320.0 - 84 - 30, 600.0 - 76 - 30}) {
+        const double measured = (cg::boundingRectWithSize(twoLines, cg::Size(width - 10, 1e9),
+            cg::usesLineFragmentOrigin | cg::usesFontLeading, attributes).height() + 2) * 1.04;
+        ASSERT_GT(measured, 24);
+        auto middle = row({{"id", 1}, {"title", "First line"}, {"text", "second"}});
+        if (width > 300)
+            middle->setFrame(cg::Rect(0, 0, 600, 88));
+        EXPECT_NEAR(middle->detailTextLabel()->frame().height(), measured, 0.01) << width;
+        EXPECT_NEAR(*middle->heightFromConstraints(), measured + 67, 0.01) << width;
+    }
 }
 
 TEST_F(ListRow, CountsAndCommentButtonState)

@@ -396,4 +396,70 @@ TEST_F(ArticleList, SignInFromThePromptReloadsOnceTheLoginScreenIsGone)
     EXPECT_EQ(list->articlesArray().size(), 2u);
 }
 
+// Every row of the list once: its height and whether its text's last line lies inside the row
+// (above the buttons' row), walked from the top so each row is measured on the way.
+struct RowLook {
+    double height = 0;
+    bool lastLineInside = false;
+};
+
+std::vector<RowLook> walkRows(ui::TableView& table)
+{
+    std::vector<RowLook> rows;
+    for (long section = 0; section < table.numberOfSections(); ++section) {
+        table.scrollToRowAtIndexPath({section, 0}, ui::TableViewScrollPosition::Top, false);
+        table.layoutIfNeeded();
+        auto cell = std::dynamic_pointer_cast<UIArticleListTableViewCell>(table.cellForRowAtIndexPath({section, 0}));
+        if (!cell)
+            continue; // the load-more row
+        auto& text = *cell->detailTextLabel();
+        const double lastLineBottom = text.frame().minY() + text.textOrigin().y
+            + text.textLayout()->size().height - text.contentOffset().y;
+        rows.push_back({cell->frame().height(),
+                        lastLineBottom <= text.frame().maxY() + 1e-6 && text.frame().maxY() <= cell->frame().height() - 35 + 1e-6});
+    }
+    return rows;
+}
+
+TEST_F(ArticleList, RowsKeepTheirHeightAndLastLineWhenTheFirstPageReloads)
+{
+    // Texts from one line to five, so some of them wrap just at the text column's edge.
+    std::string words;
+    ns::Json entries = ns::Json::array();
+    for (long id = 1; id <= 24; ++id) {
+        words += (id % 3 ? "wrapping " : "words ");
+        entries.push_back(article(id, "Article " + std::to_string(id), words));
+    }
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own articles" : "all articles");
+        const std::string& path = own ? mine : articles;
+        if (own)
+            signIn();
+        double now = 1'000'000;
+        ns::Clock::setForTesting([&] { return now; });
+        m_site.answer(path, {200, envelope(entries)});
+        auto list = show(own, path);
+        auto table = list->tableView();
+        ASSERT_EQ(table->numberOfSections(), long(entries.size()));
+        const auto first = walkRows(*table);
+        ASSERT_EQ(first.size(), entries.size());
+
+        // Back to the list more than 180 s later: the first page loads again and the table reloads.
+        const size_t before = m_site.count(path);
+        now += 181;
+        auto other = std::make_shared<ui::ViewController>();
+        m_navigation->pushViewController(other, false);
+        m_navigation->popViewControllerAnimated(false);
+        ASSERT_TRUE(m_site.waitFor(path, before + 1));
+        settle();
+        const auto again = walkRows(*table);
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t row = 0; row < first.size(); ++row) {
+            EXPECT_TRUE(first[row].lastLineInside) << "row " << row << " first shown";
+            EXPECT_TRUE(again[row].lastLineInside) << "row " << row << " after the reload";
+            EXPECT_EQ(again[row].height, first[row].height) << "row " << row;
+        }
+    }
+}
+
 }
