@@ -32,9 +32,12 @@ mkdir -p "$HOME"
 handover=$HOME/.local/share/app-groups/group.velmoraHub/Preferences/group.velmoraHub.json
 export GTK_A11Y=none NO_AT_BRIDGE=1
 
-# Waits up to $1 seconds for the command after it to succeed.
+# Deadlines are the plain build's; a slower build (the sanitized one) stretches them by
+# PELK_TEST_TIME_SCALE.
+scale=${PELK_TEST_TIME_SCALE:-1}
+# Waits up to $1 seconds (times the scale) for the command after it to succeed.
 waitFor() {
-  local deadline=$((SECONDS + $1)); shift
+  local deadline=$((SECONDS + $1 * scale)); shift
   until "$@"; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.1
@@ -89,9 +92,9 @@ prompt)
     waitFor 30 promptShows || fail "no keyring prompt showed"
     waitFor 20 drawn || fail "the window did not draw behind the prompt"
     local start=$SECONDS
-    timeout 20 "$program" 'marlowen://open?articleID=3' >"$tmp/second.log" 2>&1 || fail "the second start failed"
+    timeout $((20 * scale)) "$program" 'marlowen://open?articleID=3' >"$tmp/second.log" 2>&1 || fail "the second start failed"
     local took=$((SECONDS - start))
-    [ $took -le 2 ] || fail "the second start took $took s"
+    [ $took -le $((2 * scale)) ] || fail "the second start took $took s"
     waitFor 10 logged "/article/article_3_json.html" "$tmp/first.log" || fail "the first copy did not open the article"
     promptShows || fail "the prompt went away"
     [ -n "${KEYRING_WINDOW_SHOT:-}" ] && import -window root "$KEYRING_WINDOW_SHOT" 2>/dev/null
@@ -105,7 +108,7 @@ prompt)
     return 0
   }
   export -f inner waitFor window hasWindow promptShows drawn logged fail closeWindow
-  export tmp program src handover mode here
+  export tmp program src handover mode here scale
   dbus-run-session -- bash -c 'pids=(); trap "for p in \${pids[@]}; do kill -CONT \$p; kill \$p; done 2>/dev/null" EXIT; inner' \
     || exit 1
   ;;
@@ -118,14 +121,14 @@ xdg-open)
     "$program" >"$tmp/first.log" 2>&1 &
     first=$!
     waitFor 20 drawn || { kill $first; fail "the window was not drawn"; }
-    timeout 20 xdg-open 'marlowen://open?articleID=3' >"$tmp/xdg-open.log" 2>&1 || { kill $first; fail "xdg-open failed"; }
+    timeout $((20 * scale)) xdg-open 'marlowen://open?articleID=3' >"$tmp/xdg-open.log" 2>&1 || { kill $first; fail "xdg-open failed"; }
     waitFor 10 logged "/article/article_3_json.html" "$tmp/first.log" || { kill $first; fail "the running copy did not open the article"; }
     [ "$(xdotool search --onlyvisible --name '^Marlowen$' | wc -l)" = 1 ] || { kill $first; fail "a second window opened"; }
     closeWindow
     waitFor 10 bash -c "! kill -0 $first 2>/dev/null" || { kill $first; fail "the program did not end"; }
   }
   export -f inner waitFor window hasWindow drawn logged fail closeWindow
-  export tmp program src mode here
+  export tmp program src mode here scale
   dbus-run-session -- "$src/scripts/with-keyring.sh" "$tmp/keyring" bash -c inner || exit 1
   ;;
 *)

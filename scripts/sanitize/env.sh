@@ -10,4 +10,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # GLib hands out plain malloc blocks, so its slices read as leaks only when they are.
 export G_SLICE=always-malloc G_DEBUG=gc-friendly
+# Whole-program tests that wait on a window or a second start stretch their deadlines by this.
+export PELK_TEST_TIME_SCALE=${PELK_TEST_TIME_SCALE:-6}
 unset here

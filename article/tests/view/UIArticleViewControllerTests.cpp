@@ -297,13 +297,15 @@ TEST_F(ArticleScreen, ALongPressOnTheTitleOffersOneNotificationToTheAuthor)
 
 TEST_F(ArticleScreen, TouchBeforeTheArticleLoadedSendsNothing)
 {
-    holdReply = true;
+    // Held, not delayed: however slow the machine, the touch comes before the article.
+    site.hold();
     screen->setArticleDictionary(ns::Json::parse(R"({"id": 42})"));
     push();
     screen->touchAuthor();
     auto alert = std::dynamic_pointer_cast<ui::AlertController>(navigation->presentedViewController());
     ASSERT_NE(alert, nullptr);
     alert->chooseAction(alert->actions()[0]);
+    site.release();
     ASSERT_TRUE(waitLoaded());
     articletest::settle(0.3);
     EXPECT_TRUE(requests("/pelk/push_user_notification").empty());
