@@ -5,6 +5,7 @@
 #include "article/view/UIArticleViewTitleTableViewCell.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -119,7 +120,22 @@ protected:
         row->setFrame(cg::Rect(0, 0, 375, 44));
         return row;
     }
+    // Ann (id 8) has a red face; any other writer answers an account without one.
+    void serveOnlyAnnsFace(const std::string& facelessUsername)
+    {
+        site.get("/pelk/userface", [this, facelessUsername](const testsupport::HttpRequest& request,
+                                                          testsupport::HttpReply& response) {
+            if (request.param("id") == "8")
+                response.setContent(articletest::faceReply(red), "application/json");
+            else
+                response.setContent(ns::format(R"({"accountID": 9, "username": "%s"})", facelessUsername.c_str()),
+                                    "application/json");
+        });
+        articletest::useLoopback(site.port());
+    }
     TemporaryHome home;
+    const std::vector<std::uint8_t> red = articletest::pngOfColour(4, 255, 0, 0);
+    testsupport::HttpServer site;
 };
 
 TEST_F(CommentRow, HeightFollowsTheCommentWithAFloorOfOneLine)
@@ -182,15 +198,7 @@ TEST_F(CommentRow, TheRelativeTimeComesFromTheServerDate)
 
 TEST_F(CommentRow, TheWritersFaceReplacesTheDefaultAndAMissingFaceKeepsIt)
 {
-    testsupport::HttpServer site;
-    const auto red = articletest::pngOfColour(4, 255, 0, 0);
-    site.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
-        if (request.param("id") == "8")
-            response.setContent(articletest::faceReply(red), "application/json");
-        else
-            response.setContent(R"({"accountID": 9, "username": "bo@example.org"})", "application/json");
-    });
-    articletest::useLoopback(site.port());
+    serveOnlyAnnsFace("bo@example.org");
 
     auto row = makeRow();
     auto anonymous = row->authFaceImageView()->image();
@@ -207,15 +215,7 @@ TEST_F(CommentRow, TheWritersFaceReplacesTheDefaultAndAMissingFaceKeepsIt)
 
 TEST_F(CommentRow, AReusedRowShowsThePlaceholderForAWriterWithoutAFace)
 {
-    testsupport::HttpServer site;
-    const auto red = articletest::pngOfColour(4, 255, 0, 0);
-    site.get("/pelk/userface", [&](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
-        if (request.param("id") == "8")
-            response.setContent(articletest::faceReply(red), "application/json");
-        else
-            response.setContent(R"({"accountID": 9, "username": "dana@example.org"})", "application/json");
-    });
-    articletest::useLoopback(site.port());
+    serveOnlyAnnsFace("dana@example.org");
 
     auto row = makeRow();
     auto anonymous = row->authFaceImageView()->image();
