@@ -65,7 +65,8 @@ fresh-run)
   run=$!
   pids+=("$run")
   # A fresh site migrates and seeds first; the window's 20 s count from its address line.
-  waitFor 120 logged "run: the development site is at" "$tmp/run.log" || fail "the site did not start"
+  # The site is Python: a sanitized build does not slow it, so its wait is not stretched.
+  scale=1 waitFor 120 logged "run: the development site is at" "$tmp/run.log" || fail "the site did not start"
   waitFor 20 drawn || fail "the settings table was not drawn within 20 s"
   waitFor 20 test -s "$handover" || fail "the launch's hand-over was never written"
   promptShows && fail "a keyring prompt shows"

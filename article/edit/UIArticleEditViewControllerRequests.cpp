@@ -81,15 +81,11 @@ void UIArticleEditViewController::sendUpload(const char* logName, const std::str
         });
 }
 
-namespace {
 // Ids go into queries encoded, as every other value: an id is the server's text, not ours.
-std::string encodedID(const std::string& id)
-{
-    return NSDjangoStringEncoder::encoder(id);
-}
+namespace {
 std::string uploadPath(const char* medium, const std::string& articleID, long sort)
 {
-    return ns::format("article/%s_update?article_id=%s&value=%ld", medium, encodedID(articleID).c_str(), sort);
+    return ns::format("article/%s_update?article_id=%s&value=%ld", medium, NSDjangoStringEncoder::encoder(articleID).c_str(), sort);
 }
 // An uploaded item is a server item from then on: a later save of this editor (after a failed
 // request) gives it its place instead of uploading it again.
@@ -181,11 +177,11 @@ void UIArticleEditViewController::countedRequest(const std::string& path,
 namespace {
 std::string sortQuery(const char* medium, const std::string& id, const std::string& sort)
 {
-    return ns::format("article/%s_update?id=%s&value=%s", medium, encodedID(id).c_str(), sort.c_str());
+    return ns::format("article/%s_update?id=%s&value=%s", medium, NSDjangoStringEncoder::encoder(id).c_str(), sort.c_str());
 }
 std::string textQuery(const char* medium, const std::string& id, const std::optional<std::string>& caption)
 {
-    return ns::format("article/%s_update?id=%s&text=%s", medium, encodedID(id).c_str(),
+    return ns::format("article/%s_update?id=%s&text=%s", medium, NSDjangoStringEncoder::encoder(id).c_str(),
         NSDjangoStringEncoder::encoder(caption).c_str());
 }
 // Logs the removal's answer; a done removal leaves the strip's removed list, so that a later
@@ -203,7 +199,7 @@ std::function<void(const std::optional<std::string>&)> removal(const char* mediu
 }
 std::string removalPath(const char* medium, const std::string& id)
 {
-    return ns::format("article/%s_remove?id=%s", medium, encodedID(id).c_str());
+    return ns::format("article/%s_remove?id=%s", medium, NSDjangoStringEncoder::encoder(id).c_str());
 }
 }
 void UIArticleEditViewController::updateServerImageSort(const std::string& sort, const std::string& imageID)

@@ -4,9 +4,6 @@
 
 namespace ns {
 
-namespace {
-
-// Length in bytes of the UTF-8 sequence starting with `lead`; invalid leads count as 1.
 size_t sequenceLength(unsigned char lead)
 {
     if (lead < 0x80)
@@ -19,8 +16,6 @@ size_t sequenceLength(unsigned char lead)
         return 4;
     return 1;
 }
-
-} // namespace
 
 bool isValidUTF8(std::string_view bytes) { return g_utf8_validate_len(bytes.data(), bytes.size(), nullptr); }
 

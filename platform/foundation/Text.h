@@ -13,6 +13,8 @@
 namespace ns {
 
 bool isValidUTF8(std::string_view bytes);
+// Length in bytes of the UTF-8 sequence starting with `lead`; invalid leads count as 1.
+size_t sequenceLength(unsigned char lead);
 // The text of `bytes`, or none when they are not valid UTF-8.
 std::optional<std::string> stringFromUTF8(const Bytes& bytes);
 Bytes bytesFromString(std::string_view text);

@@ -178,15 +178,20 @@ bool UserDefaults::writeLocked()
     return true;
 }
 
-void UserDefaults::setObject(Json value, const std::string& key)
+void UserDefaults::putLocked(Json value, const std::string& key)
 {
     assert(!value.is_object() && !value.is_array() && "user defaults keep texts, bytes, numbers and flags");
-    std::lock_guard lock(m_mutex);
     if (value.is_null())
         m_values.erase(key);
     else
         m_values[key] = value;
     m_pending[key] = std::move(value);
+}
+
+void UserDefaults::setObject(Json value, const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    putLocked(std::move(value), key);
     if (m_writeScheduled)
         return;
     m_writeScheduled = true;
@@ -248,14 +253,8 @@ bool UserDefaults::synchronize()
 bool UserDefaults::setObjectsAndSynchronize(const std::map<std::string, Json>& values)
 {
     std::lock_guard lock(m_mutex);
-    for (const auto& [key, value] : values) {
-        assert(!value.is_object() && !value.is_array() && "user defaults keep texts, bytes, numbers and flags");
-        if (value.is_null())
-            m_values.erase(key);
-        else
-            m_values[key] = value;
-        m_pending[key] = value;
-    }
+    for (const auto& [key, value] : values)
+        putLocked(value, key);
     return writeLocked();
 }
 

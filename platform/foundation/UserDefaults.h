@@ -67,9 +67,10 @@ private:
         long long size = -1;
         bool operator==(const Stamp&) const = default;
     };
-    // Both with m_mutex held.
+    // With m_mutex held. putLocked sets one key in memory and marks it for the next write.
     void refreshFromDisk();
     bool writeLocked();
+    void putLocked(Json value, const std::string& key);
     static void flushAll();
 
     std::mutex m_mutex;

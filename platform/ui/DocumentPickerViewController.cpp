@@ -61,14 +61,14 @@ void DocumentPickerViewController::viewDidAppear(bool)
         return;
     m_asked = true;
     std::weak_ptr<DocumentPickerViewController> weak = std::static_pointer_cast<DocumentPickerViewController>(sharedController());
-    FileChooser::choose(request(), [weak](std::optional<std::vector<std::string>> paths) {
+    auto request = this->request();
+    FileChooser::choose(request, [weak, request](std::optional<std::vector<std::string>> paths) {
         auto self = weak.lock();
         if (!self)
             return;
         // The dialog shows only what the request admits, but takes any name typed into its
         // location; a scripted chooser answers what it likes. Both are held to the same rules.
         if (paths) {
-            auto request = self->request();
             std::vector<std::string> admitted;
             for (auto& path : *paths) {
                 if (request.admits(path))

@@ -41,7 +41,6 @@ void TableRowSwipe::open(const IndexPath& path, std::vector<std::shared_ptr<Tabl
 {
     m_path = path;
     m_actions = std::move(actions);
-    m_width = 0;
     cg::TextAttributes attributes;
     attributes.font = cg::Font::systemFontOfSize(titleSize);
     for (size_t i = 0; i < m_actions.size(); ++i) {
@@ -69,7 +68,6 @@ void TableRowSwipe::open(const IndexPath& path, std::vector<std::shared_ptr<Tabl
         }, ControlEvents::TouchUpInside);
         double width = std::max(minimumButtonWidth, std::ceil(cg::sizeWithAttributes(action->title(), attributes).width) + 2 * buttonPadding);
         m_widths.push_back(width);
-        m_width += width;
         m_table.addSubview(button);
         m_buttons.push_back(button);
     }
@@ -78,7 +76,7 @@ void TableRowSwipe::open(const IndexPath& path, std::vector<std::shared_ptr<Tabl
 void TableRowSwipe::move(cg::Point translation)
 {
     if (m_path)
-        setOffset(std::clamp(m_startOffset - translation.x, 0.0, m_width));
+        setOffset(std::clamp(m_startOffset - translation.x, 0.0, totalWidth()));
 }
 
 void TableRowSwipe::end()
@@ -86,8 +84,8 @@ void TableRowSwipe::end()
     if (!m_path)
         return;
     // Past half way it stays open; short of it, it slides back.
-    if (m_offset > m_width / 2)
-        setOffset(m_width);
+    if (m_offset > totalWidth() / 2)
+        setOffset(totalWidth());
     else
         close();
 }
@@ -103,7 +101,6 @@ void TableRowSwipe::close()
     m_actions.clear();
     m_path.reset();
     m_offset = 0;
-    m_width = 0;
     m_table.setNeedsLayout();
 }
 
@@ -116,7 +113,8 @@ void TableRowSwipe::setOffset(double offset)
 void TableRowSwipe::layout(const cg::Rect& row)
 {
     // The uncovered strip is shared in proportion, the first action at the right edge.
-    double share = m_width > 0 ? m_offset / m_width : 0;
+    const double total = totalWidth();
+    double share = total > 0 ? m_offset / total : 0;
     double right = row.maxX();
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         double width = m_widths[i] * share;

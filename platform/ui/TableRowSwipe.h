@@ -10,6 +10,7 @@
 #include "platform/ui/IndexPath.h"
 
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -46,7 +47,8 @@ private:
     std::vector<std::shared_ptr<TableViewRowAction>> m_actions;
     std::vector<std::shared_ptr<Button>> m_buttons;
     std::vector<double> m_widths;
-    double m_width = 0; // all buttons side by side
+    // All buttons side by side.
+    double totalWidth() const { return std::accumulate(m_widths.begin(), m_widths.end(), 0.0); }
     double m_offset = 0;
     double m_startOffset = 0;
 };

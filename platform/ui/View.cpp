@@ -114,6 +114,12 @@ void View::safeAreaInsetsMayHaveChanged()
 {
     if (!passesSafeAreaToSubviews())
         return;
+    // Rows come and go as a table scrolls; under no bar at all there is nothing to pass on.
+    const cg::EdgeInsets now = safeAreaInsets();
+    const bool none = now == cg::EdgeInsets() && m_passedSafeArea == cg::EdgeInsets();
+    m_passedSafeArea = now;
+    if (none)
+        return;
     for (auto& subview : std::vector(m_subviews))
         subview->safeAreaInsetsMayHaveChanged();
 }

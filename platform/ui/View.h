@@ -223,6 +223,7 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
     std::optional<cg::Color> m_tintColor;
     cg::EdgeInsets m_ownSafeAreaInsets;
+    cg::EdgeInsets m_passedSafeArea; // what the subviews were last told of
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     AutoresizingMask m_autoresizingMask = AutoresizingMask::None;
     long m_tag = 0;

@@ -391,14 +391,7 @@ void Window::sendText(const std::string& text)
     // An input method commits plain letters as text even when no field has the focus; they are
     // key presses then, for the key handling along the chain (a list's refresh key).
     for (size_t at = 0; at < text.size();) {
-        size_t length = 1;
-        auto lead = static_cast<unsigned char>(text[at]);
-        if (lead >= 0xf0)
-            length = 4;
-        else if (lead >= 0xe0)
-            length = 3;
-        else if (lead >= 0xc0)
-            length = 2;
+        const size_t length = ns::sequenceLength(static_cast<unsigned char>(text[at]));
         Key key;
         key.characters = text.substr(at, length);
         key.charactersIgnoringModifiers = ns::lowercaseString(key.characters);
