@@ -12,6 +12,7 @@
 #include "server/imagecrop/UISelectImagePathMaskView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -19,6 +20,32 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr double buttonWidth = 80;
 constexpr double buttonHeight = 50;
+
+// The hole's rectangle `crop` (the picture's points) as a picture of the hole's shape: what
+// covers the hole is copied pixel for pixel, the rest of the hole stays transparent. The face
+// is scaled to a square later, so a cut that kept only the covered part came out stretched.
+std::shared_ptr<cg::Image> cutOut(const std::shared_ptr<cg::Image>& picture, const cg::Rect& crop)
+{
+    const auto& bitmap = picture->CGImage();
+    const double bw = bitmap->width(), bh = bitmap->height();
+    // A picture of scale 2 or 3 (named "@2x" or "@3x") has that many pixels to a point. Whole
+    // pixels for the origin keep the copy exact.
+    const double s = picture->scale();
+    const double x0 = std::round(crop.minX() * s), y0 = std::round(crop.minY() * s);
+    const double w = std::round(crop.width() * s), h = std::round(crop.height() * s);
+    if (w < 1 || h < 1 || !cg::Rect(x0, y0, w, h).intersects(cg::Rect(0, 0, bw, bh)))
+        return nullptr;
+    // Zoomed far out, the hole spans many times the picture: the result is no larger than the
+    // picture's longer side, so memory stays bounded by the picture's own.
+    const double k = std::min(1.0, std::max(bw, bh) / std::max(w, h));
+    const int outW = std::max(1, int(std::lround(w * k))), outH = std::max(1, int(std::lround(h * k)));
+    const bool covered = cg::Rect(0, 0, bw, bh).contains(cg::Rect(x0, y0, w, h));
+    auto context = cg::Context::makeBitmap(outW, outH, covered && !bitmap->hasAlpha());
+    // y up: the picture's top row lies at the rectangle's top.
+    context->drawImage(cg::Rect(-x0 * k, outH - (bh - y0) * k, bw * k, bh * k), bitmap);
+    auto part = context->makeImage();
+    return part ? cg::Image::imageWithCGImage(part) : nullptr;
+}
 
 std::shared_ptr<ui::Button> textButton(const char* title)
 {
@@ -222,14 +249,8 @@ void UISelectImageDemoView::done_button_action()
     const cg::Rect crop(offset.x / z + hole.minX() / z, offset.y / z + hole.minY() / z, hole.width() / z,
         hole.height() / z);
     std::shared_ptr<cg::Image> cropped;
-    if (m_sourceImage) {
-        // The rectangle is in the picture's points; its bitmap has `scale` pixels to a point
-        // (a picture named "@2x" or "@3x").
-        const double s = m_sourceImage->scale();
-        const cg::Rect pixels(crop.minX() * s, crop.minY() * s, crop.width() * s, crop.height() * s);
-        if (auto part = cg::Bitmap::createWithImageInRect(m_sourceImage->CGImage(), pixels))
-            cropped = cg::Image::imageWithCGImage(part);
-    }
+    if (m_sourceImage)
+        cropped = cutOut(m_sourceImage, crop);
     if (auto d = delegate())
         d->selectedImage(cropped);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // UISelectImageDemoView: the crop view. The picture lies in a zooming scroll view under a
 // dimmed overlay with a clear hole; the user moves, zooms (Control and the wheel on the
-// desktop) and turns it, and Done hands the part of the picture under the hole, as a new
-// picture, to the delegate (none when the hole lies wholly outside the picture); Cancel hands
-// over none. The hole and the buttons follow the main screen's size, not the view's.
+// desktop) and turns it, and Done hands the hole's rectangle, as a new picture, to the
+// delegate: the part of the hole the picture does not cover stays transparent (none when the
+// hole lies wholly outside the picture); Cancel hands over none. The hole and the buttons follow the main screen's size, not the view's.
 // Main thread only.
 
 #include "platform/ui/ScrollViewDelegate.h"

@@ -3,10 +3,12 @@
 #include "server/imagecrop/UISelectImageDemoView.h"
 #include "server/imagecrop/UISelectImagePathMaskView.h"
 #include "server/imagecrop/UISelectImageView.h"
+#include "server/client/PelkServerUserObject.h"
 
 #include "CropTestSupport.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Context.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -23,8 +25,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using croptest::picture;
 using croptest::ScreenSize;
@@ -44,6 +48,13 @@ class Receiver : public UISelectImageDemoViewDelegate {
 public:
     void selectedImage(const std::shared_ptr<cg::Image>& image) override { images.push_back(image); }
     std::vector<std::shared_ptr<cg::Image>> images;
+};
+
+// The selector's owner, as the account details screen: it gets the PNG bytes.
+class FaceOwner : public UISelectImageViewDelegate {
+public:
+    void selectedImage(UISelectImageView&, const std::optional<ns::Bytes>& bytes) override { data = bytes; }
+    std::optional<ns::Bytes> data;
 };
 
 }
@@ -185,23 +196,32 @@ TEST(CropView, FitsThePictureIntoTheHoleAndPlacesTheButtonsByTheScreen)
     }
 }
 
-TEST(CropView, DoneCutsOutWhatLiesUnderTheHole)
+TEST(CropView, DoneCutsOutTheHoleAndLeavesWhatThePictureDoesNotCoverClear)
 {
     ScreenSize screen({390, 844});
+    // A pixel of the result: where it came from, or clear (none).
+    struct Probe {
+        int x, y;
+        std::optional<Where> from;
+    };
     struct Case {
         const char* name;
+        double zoom;             // after the layout's 0.5, when other
         cg::Point offset;        // the scroll view's, after the layout
         bool anything;
-        cg::Size size;           // of the result
-        Where topLeft;           // where its top-left pixel came from
+        int side;                // of the square result
+        std::vector<Probe> probes;
     } const cases[] = {
         // 660 x 660 at zoom 0.5: the picture fills the hole exactly.
-        {"as laid out", {-30, -90}, true, {660, 660}, {0, 0}},
-        // Moved 40 points left and 15 up on the screen: 80 and 30 picture pixels.
-        {"moved", {10, -75}, true, {580, 630}, {80, 30}},
-        // Moved right by half the hole: the left part of the hole shows background.
-        {"partly outside", {-195, -90}, true, {330, 660}, {0, 0}},
-        {"wholly outside", {400, -90}, false, {}, {}},
+        {"as laid out", 0.5, {-30, -90}, true, 660, {{0, 0, Where{0, 0}}, {659, 659, Where{659, 659 % 256}}}},
+        // Moved 40 points left and 15 up on the screen: 80 and 30 picture pixels; the hole's
+        // right and bottom edges then lie past the picture's.
+        {"moved", 0.5, {10, -75}, true, 660, {{0, 0, Where{80, 30}}, {579, 629, Where{659, 659 % 256}}, {580, 0, {}}, {0, 630, {}}}},
+        // Moved right by half the hole: the left half of the hole shows background.
+        {"partly outside", 0.5, {-195, -90}, true, 660, {{0, 0, {}}, {329, 400, {}}, {330, 0, Where{0, 0}}}},
+        // Zoomed out to a tenth, the hole spans 3300 picture pixels: no larger than the picture.
+        {"zoomed far out", 0.1, {-30, -90}, true, 660, {{60, 60, Where{300, 300 % 256}}, {200, 200, {}}}},
+        {"wholly outside", 0.5, {400, -90}, false, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +231,7 @@ TEST(CropView, DoneCutsOutWhatLiesUnderTheHole)
         view->setTarget_aspect_ratio(1.0);
         view->setSource_image(picture(660, 660));
         ASSERT_TRUE(croptest::waitForSlide(*view));
+        view->scroll_view()->setZoomScale(c.zoom);
         view->scroll_view()->setContentOffset(c.offset);
         view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
         ASSERT_EQ(receiver->images.size(), 1u);
@@ -218,9 +239,80 @@ TEST(CropView, DoneCutsOutWhatLiesUnderTheHole)
         ASSERT_EQ(bool(image), c.anything);
         if (!image)
             continue;
-        EXPECT_EQ(image->size(), c.size);
-        EXPECT_EQ(croptest::origin(*image->CGImage(), 0, 0), c.topLeft);
+        EXPECT_EQ(image->size(), cg::Size(c.side, c.side));
+        for (const auto& probe : c.probes) {
+            SCOPED_TRACE(testing::Message() << "pixel " << probe.x << "," << probe.y);
+            const cg::Color color = image->CGImage()->pixelAt(probe.x, probe.y);
+            if (!probe.from) {
+                EXPECT_EQ(color.alpha, 0);
+                continue;
+            }
+            EXPECT_EQ(color.alpha, 1);
+            // Copied pixels are exact; a shrunk picture's only near.
+            const Where got = croptest::origin(*image->CGImage(), probe.x, probe.y);
+            const int slack = c.zoom < 0.5 ? 3 : 0;
+            EXPECT_NEAR(got.x, probe.from->x, slack);
+            EXPECT_NEAR(got.y, probe.from->y, slack);
+        }
     }
+}
+
+TEST(CropView, APictureThatDoesNotFillTheRoundHoleGivesASquareFaceWithItsCircleRound)
+{
+    // A 600 x 800 photo with a dark circle of diameter 500 in its middle, written to a PNG file
+    // and read back as the picker reads it. At the fitting zoom its 800 pixels span the hole and
+    // its 600 do not.
+    ScreenSize screen({390, 844});
+    auto context = cg::Context::makeBitmap(600, 800, true);
+    context->setFillColor(cg::Color::whiteColor());
+    context->fillRect({0, 0, 600, 800});
+    context->setFillColor(cg::Color::blackColor());
+    context->fillEllipseInRect({50, 150, 500, 500});
+    auto dir = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "crop-face";
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "portrait-600x800.png").string();
+    auto png = cg::ImagePNGRepresentation(cg::Image::imageWithCGImage(context->makeImage()));
+    ASSERT_TRUE(png);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    auto photo = cg::Image::imageWithContentsOfFile(path);
+    ASSERT_TRUE(photo);
+    ASSERT_EQ(photo->size(), cg::Size(600, 800));
+
+    auto owner = std::make_shared<FaceOwner>();
+    auto selector = UISelectImageView::make({0, 0, 390, 844});
+    selector->setDelegate(owner);
+    selector->setRounded_mask(true);
+    selector->setTarget_aspect_ratio(1.0);
+    selector->openImageSelectorView(photo);
+    ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
+    selector->demo_view()->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+    ASSERT_TRUE(owner->data);
+
+    auto delivered = cg::Image::imageWithData(*owner->data);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->size(), cg::Size(800, 800)) << "the hole's square, in the picture's pixels";
+    EXPECT_EQ(delivered->CGImage()->pixelAt(700, 400).alpha, 0) << "beyond the picture's right edge";
+
+    // The account stores the face as 128 x 128, stretched to fill: the circle must stay round.
+    auto face = PelkServerUserObject::facePNG(*owner->data);
+    ASSERT_TRUE(face);
+    auto stored = cg::Image::imageWithData(*face);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), cg::Size(128, 128));
+    const auto& bitmap = *stored->CGImage();
+    int left = 128, right = -1, top = 128, bottom = -1;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const cg::Color p = bitmap.pixelAt(x, y);
+            if (p.alpha > 0.5 && p.red < 0.5) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, left) << "no circle in the face";
+    // 500 of 800 pixels: 80 of 128.
+    EXPECT_NEAR(right - left + 1, 80, 2);
+    EXPECT_NEAR(bottom - top + 1, 80, 2) << "the circle became an ellipse";
 }
 
 TEST(CropView, RotateLaysTheTurnedPictureOutAfreshAndCancelHandsOverNothing)

@@ -119,9 +119,12 @@ TEST(SelectImageView, PickedPictureIsCroppedAndHandedOverAsPNG)
     EXPECT_TRUE(s.owner->demoShownWhenReported) << "the crop view leaves after the report";
     auto image = cg::Image::imageWithData(*s.owner->reports[0]);
     ASSERT_TRUE(image);
-    // The hole now shows background on the right and above the picture.
-    EXPECT_EQ(image->size(), cg::Size(580, 472));
-    EXPECT_EQ(croptest::origin(*image->CGImage(), 0, 0), (croptest::Where{80, 0}));
+    // The hole now shows background on the right and above the picture, which stays clear in
+    // the hole's square: the picture's top-left pixel in view lies 188 pixels down.
+    EXPECT_EQ(image->size(), cg::Size(660, 660));
+    EXPECT_EQ(croptest::origin(*image->CGImage(), 0, 188), (croptest::Where{80, 0}));
+    EXPECT_EQ(image->CGImage()->pixelAt(0, 187).alpha, 0);
+    EXPECT_EQ(image->CGImage()->pixelAt(580, 188).alpha, 0);
     EXPECT_FALSE(s.demoShown());
     EXPECT_EQ(s.selector->superview(), s.stage.navigation->view()) << "removing the selector is the owner's task";
 
