@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/View.h"
 #include "server/client/PelkServer.h"
@@ -43,34 +44,73 @@ void UICommentViewController::viewDidAppear(bool animated)
 void UICommentViewController::textViewDidChange(ui::TextView& textView)
 {
     if (const auto& reply = navigationItem().rightBarButtonItem())
-        reply->setEnabled(!textView.text().empty());
+        reply->setEnabled(!m_sending && !textView.text().empty());
 }
 
 void UICommentViewController::comment()
 {
+    if (m_sending)
+        return;
     m_replyTextView->resignFirstResponder();
+    setSending(true);
     PelkServer::shareServer()->postURL("/article/json_add_comment.html?id=" + m_articleID,
-        {{"text", m_replyTextView->text()}}, &UICommentViewController::handleReply);
-    dismissViewControllerAnimated(true);
+        {{"text", m_replyTextView->text()}},
+        [weak = std::weak_ptr(self())](const std::optional<std::string>& result, const std::optional<std::string>& error) {
+            auto outcome = handleReply(result, error);
+            if (auto me = weak.lock())
+                me->answered(outcome);
+        });
+}
+
+void UICommentViewController::answered(const ReplyOutcome& outcome)
+{
+    if (m_closed)
+        return;
+    if (outcome.taken) {
+        m_closed = true;
+        dismissViewControllerAnimated(true);
+        return;
+    }
+    // What the user wrote stays, to be sent again or cancelled on purpose.
+    auto alert = ui::AlertController::alertControllerWithTitle("Failed", outcome.refusal, ui::AlertControllerStyle::Alert);
+    alert->addAction(ui::AlertAction::actionWithTitle("OK", ui::AlertActionStyle::Default,
+        [weak = std::weak_ptr(self())](ui::AlertAction&) {
+            if (auto me = weak.lock()) {
+                me->setSending(false);
+                me->m_replyTextView->becomeFirstResponder();
+            }
+        }));
+    presentViewController(alert, true);
+}
+
+void UICommentViewController::setSending(bool sending)
+{
+    m_sending = sending;
+    // The text shown is the text being sent.
+    m_replyTextView->setEditable(!sending);
+    textViewDidChange(*m_replyTextView);
 }
 
 void UICommentViewController::cancel()
 {
+    m_closed = true;
     m_replyTextView->resignFirstResponder();
     dismissViewControllerAnimated(true);
 }
 
-void UICommentViewController::handleReply(const std::optional<std::string>& result,
-                                          const std::optional<std::string>& error)
+UICommentViewController::ReplyOutcome UICommentViewController::handleReply(const std::optional<std::string>& result,
+    const std::optional<std::string>& error)
 {
     if (error) {
         // The home folder's Documents folder, made when missing.
         ns::FileManager::writeString(ns::documentsDirectory() + "/error.html", *error, true);
-        return;
+        return {};
     }
     auto reply = PelkServerHtmlResultObject::initWithHtml(result);
-    if (reply && reply->errString())
+    if (reply && reply->errString()) {
         ns::log("comment error:%s", reply->errString()->c_str());
-    else
-        ns::log("Comment count is %s now.", reply ? reply->resultString().value_or("(null)").c_str() : "(null)");
+        return {false, reply->errString()};
+    }
+    ns::log("Comment count is %s now.", reply ? reply->resultString().value_or("(null)").c_str() : "(null)");
+    return {true, std::nullopt};
 }

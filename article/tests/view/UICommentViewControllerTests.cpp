@@ -4,7 +4,9 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -22,6 +26,7 @@ protected:
     void SetUp() override
     {
         site.post("/article/json_add_comment.html", [this](const testsupport::HttpRequest& request, testsupport::HttpReply& response) {
+            response.drop = std::exchange(dropNext, false);
             response.status = status;
             response.setContent(reply, "text/html");
         });
@@ -50,6 +55,7 @@ protected:
     TemporaryHome home;
     testsupport::HttpServer site;
     int status = 200;
+    bool dropNext = false;  // the next answer: the connection closed unanswered
     std::string reply = R"({"result": "3"})";
     uitest::HeadlessWindow window{{400, 600}};
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
@@ -99,15 +105,22 @@ TEST_F(Composer, CancelClosesAndSendsNothing)
     EXPECT_TRUE(site.received().empty());
 }
 
-TEST_F(Composer, TheCommentReachesTheServerAsTypedAndTheScreenClosesAtOnce)
+TEST_F(Composer, TheCommentReachesTheServerAsTypedAndTheScreenClosesOnceTheSiteTookIt)
 {
     ns::LogCapture log;
     const std::string text = "Tom & Jerry = friends? 100% ✓";
+    site.hold();
     send(text);
-    ASSERT_TRUE(articletest::runUntil([&] { return root->presentedViewController() == nullptr; }, 1))
-        << "the screen does not wait for the answer";
+    ASSERT_TRUE(articletest::runUntil([&] { return site.received().size() == 1; }));
+    // While the answer is on its way the text shown is the text sent, and Reply sends it once.
+    EXPECT_EQ(root->presentedViewController(), navigation);
+    EXPECT_FALSE(replyButton()->isEnabled());
+    EXPECT_FALSE(composer->replyTextView()->isEditable());
+    replyButton()->trigger();
+    site.release();
+    ASSERT_TRUE(articletest::runUntil([&] { return root->presentedViewController() == nullptr; }));
 
-    ASSERT_TRUE(articletest::runUntil([&] { return log.contains("Comment count is"); }));
+    EXPECT_EQ(log.count("Comment count is 3 now."), 1u);
     ASSERT_EQ(site.received().size(), 1u);
     EXPECT_EQ(site.received()[0].target, "/article/json_add_comment.html?id=42");
     // The body is a form: the reserved characters travel escaped and come back as typed.
@@ -115,36 +128,82 @@ TEST_F(Composer, TheCommentReachesTheServerAsTypedAndTheScreenClosesAtOnce)
     testsupport::readFormPairs(site.received()[0].body, form);
     ASSERT_EQ(form.count("text"), 1u);
     EXPECT_EQ(form.find("text")->second, text);
-    EXPECT_EQ(log.count("Comment count is 3 now."), 1u);
     EXPECT_EQ(errorPage(), "<none>");
 }
 
-TEST_F(Composer, ARefusalIsOnlyLoggedAndAFailedRequestLeavesItsStatusInTheErrorPage)
+TEST_F(Composer, AFailedCommentStaysWithItsTextIsToldAndIsSentAgainWithReply)
 {
-    ns::FileManager::writeString(ns::documentsDirectory() + "/error.html", "earlier page", true);
-    {
+    struct Case {
+        const char* name;
+        int status;
+        std::string reply;
+        bool drop;                              // reset by the site, no answer at all
+        std::optional<std::string> message;     // of the "Failed" alert
+        std::string errorPage;                  // after the failure
+        const char* logLine;
+    } const cases[] = {
+        {"reset by the site", 200, "", true, std::nullopt, "0", nullptr},
+        {"an HTTP error", 500, "<h1>Server Error</h1>", false, std::nullopt, "500", nullptr},
+        {"a refusal in the envelope", 200, R"({"error": "Comments are closed for this article."})", false,
+            "Comments are closed for this article.", "earlier page", "comment error:Comments are closed for this article."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A composer of its own for each case, presented as the list row does.
+        auto again = std::make_shared<UICommentViewController>();
+        again->setArticle_id("42");
+        auto shown = ui::NavigationController::make(again);
+        shown->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        if (root->presentedViewController()) {
+            root->dismissViewControllerAnimated(false);
+            ASSERT_TRUE(articletest::runUntil([&] { return root->presentedViewController() == nullptr; }));
+        }
+        ASSERT_TRUE(root->presentViewController(shown, false));
+        articletest::settle();
+        ns::FileManager::writeString(ns::documentsDirectory() + "/error.html", "earlier page", true);
+        const std::size_t before = site.received().size();
         ns::LogCapture log;
-        reply = R"({"error": "Comments are closed for this article."})";
-        send("closed?");
-        ASSERT_TRUE(articletest::runUntil([&] { return log.contains("comment error:"); }));
-        EXPECT_EQ(log.count("comment error:Comments are closed for this article."), 1u);
-        EXPECT_EQ(errorPage(), "earlier page");
-    }
+        dropNext = c.drop;
+        status = c.status;
+        reply = c.reply;
+        const std::string text = "Kept & sent again";
+        window.backend->typeText(text);
+        auto replyItem = again->navigationItem().rightBarButtonItem();
+        replyItem->trigger();
 
-    // The composer is gone after a reply; the same handler meets a 500 on a new one.
-    status = 500;
-    reply = "<h1>Server Error</h1>";
-    auto again = std::make_shared<UICommentViewController>();
-    again->setArticle_id("42");
-    ASSERT_TRUE(articletest::runUntil([&] { return root->presentedViewController() == nullptr; }));
-    ASSERT_TRUE(root->presentViewController(ui::NavigationController::make(again), false));
-    articletest::settle();
-    ns::LogCapture log;
-    window.backend->typeText("boom");
-    again->navigationItem().rightBarButtonItem()->trigger();
-    ASSERT_TRUE(articletest::runUntil([&] { return errorPage() != "earlier page"; }));
-    EXPECT_EQ(errorPage(), "500");
-    EXPECT_FALSE(log.contains("Comment count"));
+        std::shared_ptr<ui::AlertController> alert;
+        ASSERT_TRUE(articletest::runUntil([&] {
+            alert = std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
+            return alert != nullptr;
+        })) << "nothing said";
+        EXPECT_EQ(alert->title(), "Failed");
+        EXPECT_EQ(alert->message(), c.message);
+        ASSERT_EQ(alert->actions().size(), 1u);
+        EXPECT_EQ(alert->actions()[0]->title(), "OK");
+        EXPECT_EQ(root->presentedViewController(), shown) << "the composer stays";
+        EXPECT_EQ(again->replyTextView()->text(), text);
+        EXPECT_EQ(errorPage(), c.errorPage);
+        if (c.logLine) {
+            EXPECT_EQ(log.count(c.logLine), 1u);
+        }
+        EXPECT_FALSE(log.contains("Comment count"));
+
+        articletest::settle();
+        window.backend->tap(alert->buttonForAction(alert->actions()[0].get())->convertPointTo({10, 10}, nullptr));
+        ASSERT_TRUE(articletest::runUntil([&] { return shown->presentedViewController() == nullptr; }));
+        EXPECT_TRUE(replyItem->isEnabled());
+        EXPECT_TRUE(again->replyTextView()->isFirstResponder()) << "back to writing";
+        status = 200;
+        reply = R"({"result": "4"})";
+        replyItem->trigger();
+        ASSERT_TRUE(articletest::runUntil([&] { return root->presentedViewController() == nullptr; })) << "not sent again";
+        EXPECT_EQ(log.count("Comment count is 4 now."), 1u);
+        const auto requests = site.received();
+        ASSERT_EQ(requests.size(), before + 2);
+        std::map<std::string, std::string> form;
+        testsupport::readFormPairs(requests.back().body, form);
+        EXPECT_EQ(form["text"], text);
+    }
 }
 
 TEST(UICommentViewControllerReply, NoResponseAtAllWritesZero)

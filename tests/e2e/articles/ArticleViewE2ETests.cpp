@@ -7,11 +7,14 @@
 #include "article/view/UICommentViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
 #include "server/client/NSDjangoUTCConvert.h"
+#include "server/client/PelkServer.h"
 #include "server/client/PelkServerHtmlResultObject.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -135,6 +138,59 @@ TEST_F(E2EArticleView, ACommentWrittenInTheComposerJoinsTheArticle)
     ASSERT_FALSE(comments.empty());
     EXPECT_EQ(NSArticleRecord::stringForKey(comments.back(), "text"), text);
     EXPECT_EQ(log.count("Comment count is " + std::to_string(comments.size()) + " now."), 1u);
+}
+
+// The first Reply meets a server that resets the connection; the composer keeps the comment,
+// says so, and Reply sends it again, now to the site, where it joins the article.
+TEST_F(E2EArticleView, ACommentThatFailedIsKeptAndSentAgainToTheSite)
+{
+    e2eSignUp(e2eUniqueEmail("comment-again"), "comment-pass-2");
+    const ns::Json entry = newestListEntry();
+    ASSERT_TRUE(fullArticle(entry));
+
+    Screen screen;
+    auto composer = std::make_shared<UICommentViewController>();
+    composer->setArticle_id(*NSArticleRecord::idString(entry));
+    auto shown = ui::NavigationController::make(composer);
+    ASSERT_TRUE(screen.root->presentViewController(shown, false));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return composer->replyTextView()->isFirstResponder(); }, kE2ETimeout));
+    const std::string text = "Written once, sent twice & kept " + e2eUniqueEmail("text");
+    screen.backend->typeText(text);
+
+    auto server = PelkServer::shareServer();
+    const std::int64_t sitePort = server->port();
+    {
+        testsupport::LoopbackServer resetting([](int fd, testsupport::LoopbackServer& self) {
+            self.readRequestHead(fd);
+            testsupport::LoopbackServer::resetConnection(fd);
+        });
+        server->setPort(resetting.port());
+        composer->navigationItem().rightBarButtonItem()->trigger();
+        std::shared_ptr<ui::AlertController> alert;
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] {
+            alert = std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
+            return alert != nullptr;
+        }, kE2ETimeout)) << "the failure was not told";
+        server->setPort(sitePort);
+        EXPECT_EQ(alert->title(), "Failed");
+        EXPECT_EQ(composer->replyTextView()->text(), text);
+        ns::RunLoop::main().runUntil([&] { return alert->buttonForAction(alert->actions()[0].get()) != nullptr; }, kE2ETimeout);
+        alert->chooseAction(alert->actions()[0]);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return shown->presentedViewController() == nullptr; }, kE2ETimeout));
+    }
+    auto reply = composer->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(reply->isEnabled());
+    ns::LogCapture log;
+    reply->trigger();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return screen.root->presentedViewController() == nullptr; }, kE2ETimeout))
+        << (log.lines().empty() ? "the composer stayed" : log.lines().back());
+    EXPECT_TRUE(log.contains("Comment count is"));
+
+    auto after = fullArticle(entry);
+    ASSERT_TRUE(after);
+    auto comments = NSArticleRecord::arrayForKey(*after, "comments");
+    ASSERT_FALSE(comments.empty());
+    EXPECT_EQ(NSArticleRecord::stringForKey(comments.back(), "text"), text);
 }
 
 } // namespace
