@@ -1,14 +1,17 @@
 // The face crop in the real window at its default size: account details, the face row, "Select
 // Photo", a picture file picked in the GTK file chooser, and Done pressed with real X input.
-// The crop's buttons lie inside the window and Done closes the crop.
+// The crop's buttons lie inside the window, Done closes the crop, and a portrait picture gives a
+// square face.
 #include "DesktopHarness.h"
 
 #include "app/UIAccountTableViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/backend/WindowBackendGtk.h"
 #include "server/account/PelkAccountDetailTableViewController.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
@@ -16,11 +19,42 @@
 #include "server/imagecrop/UISelectImagePathMaskView.h"
 #include "server/imagecrop/UISelectImageView.h"
 
+#include <gtk/gtk.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace {
+
+bool holdsText(GtkWidget* widget, const std::string& text)
+{
+    if (GTK_IS_EDITABLE(widget)) {
+        const char* shown = gtk_editable_get_text(GTK_EDITABLE(widget));
+        if (shown && text == shown)
+            return true;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (holdsText(child, text))
+            return true;
+    return false;
+}
+
+// Whether a text field of the dialog of that title (in this process) shows `text`: typed keys
+// arrive when GTK has handled them, so Return goes only after the text is there.
+bool dialogEntryHolds(const std::string& title, const std::string& text)
+{
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+        const char* named = gtk_window_get_title(GTK_WINDOW(window));
+        const bool holds = named && title == named && holdsText(window, text);
+        g_object_unref(window);
+        if (holds)
+            return true;
+    }
+    return false;
+}
 
 class DesktopFaceCrop : public DesktopTest {
 protected:
@@ -38,7 +72,8 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
     auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
     std::filesystem::create_directories(folder);
     auto picture = (folder / "face-to-crop.png").string();
-    auto png = e2ePicture(800, 600, true);
+    // A portrait photo: at the crop's fitting zoom its width does not fill the round hole.
+    auto png = e2ePicture(600, 800, true);
     std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -69,7 +104,8 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
     ASSERT_TRUE(waitFor([&] { return std::system((dialog + " >/dev/null 2>&1").c_str()) == 0; })) << "no file chooser";
     std::string pick = "timeout 20 " + dialog + " windowfocus --sync key --delay 50 ctrl+l type --delay 20 '" + picture + "'";
     ASSERT_EQ(std::system(pick.c_str()), 0) << pick;
-    ns::RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(waitFor([&] { return dialogEntryHolds("Choose a Picture", picture); }))
+        << "the location entry never held the path";
     ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
 
     std::shared_ptr<UISelectImageDemoView> crop;
@@ -83,7 +119,14 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
     })) << "the crop never showed";
     screenshot("face-crop");
     const cg::Rect inside = window().bounds();
-    EXPECT_EQ(inside.size, cg::Size(1024, inside.height())) << "the default window";
+    // The default 1024 x 720 window; the view tree is its content below the menu bar.
+    GtkWidget* gtkWindow = backend().gtkWindow();
+    EXPECT_EQ(gtk_widget_get_width(gtkWindow), 1024);
+    EXPECT_EQ(gtk_widget_get_height(gtkWindow), 720);
+    double areaX = 0, areaY = 0;
+    gtk_widget_translate_coordinates(backend().drawingArea(), gtkWindow, 0, 0, &areaX, &areaY);
+    EXPECT_GT(areaY, 0) << "no menu bar above the content";
+    EXPECT_EQ(inside.size, cg::Size(1024, 720 - areaY)) << "the default window's content";
     for (auto& button : {crop->done_button(), crop->cancel_button(), crop->rotate_button()}) {
         cg::Rect frame = button->convertRectTo(button->bounds(), nullptr);
         EXPECT_TRUE(inside.contains(frame)) << "a button at " << frame.minX() << "," << frame.minY() << " outside "
@@ -91,8 +134,15 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
     }
     click(pointOf(*crop->done_button()));
     EXPECT_TRUE(waitFor([&] { return !details->imageselector()->superview(); })) << "Done did not close the crop";
-    EXPECT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
+    ASSERT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
     screenshot("face-crop-done");
+    // The face is the hole's square: the picture on its left three quarters, clear beyond its
+    // right edge, where a cut of the covered part alone was stretched over the whole face.
+    auto face = cg::Image::imageWithData(*details->user()->face());
+    ASSERT_TRUE(face);
+    ASSERT_EQ(face->size(), cg::Size(128, 128));
+    EXPECT_EQ(face->CGImage()->pixelAt(64, 64).alpha, 1);
+    EXPECT_EQ(face->CGImage()->pixelAt(120, 64).alpha, 0) << "the part of the hole beside the picture";
 }
 
 }
