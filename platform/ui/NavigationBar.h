@@ -27,6 +27,8 @@ public:
     void itemsChanged();
     // Where the back button shows, in the bar's coordinates (empty without one).
     cg::Rect backButtonFrame() const { return m_backFrame; }
+    // Where the right item shows, in the bar's coordinates (empty without one).
+    cg::Rect rightItemFrame() const { return m_rightFrame; }
 
     void layoutSubviews() override;
     void draw(cg::Context& context, const cg::Rect& rect) override;
