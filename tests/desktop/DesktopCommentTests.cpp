@@ -2,6 +2,7 @@
 // meets a server that resets the connection stays with its text and a "Failed" alert; after
 // OK, Reply sends it again to the site, where it joins the article.
 #include "DesktopHarness.h"
+#include "E2EResettingServer.h"
 
 #include "app/UIAccountTableViewController.h"
 #include "article/NSArticleRecord.h"
@@ -16,9 +17,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "server/client/PelkServer.h"
-#include "tests/support/LoopbackServer.h"
 
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -76,21 +77,15 @@ TEST_F(DesktopComment, AFailedCommentStaysWithItsTextAndReplySendsItAgainToTheSi
     ASSERT_TRUE(waitFor([&] { return composer->replyTextView()->text() == text; }))
         << "typed: " << composer->replyTextView()->text();
 
-    auto server = PelkServer::shareServer();
-    const std::int64_t sitePort = server->port();
     {
-        testsupport::LoopbackServer resetting([](int fd, testsupport::LoopbackServer& self) {
-            self.readRequestHead(fd);
-            testsupport::LoopbackServer::resetConnection(fd);
-        });
-        server->setPort(resetting.port());
+        std::optional<E2EResettingServer> resetting(std::in_place);
         clickReply(*composer);
         std::shared_ptr<ui::AlertController> alert;
         ASSERT_TRUE(waitFor([&] {
             alert = std::dynamic_pointer_cast<ui::AlertController>(composer->navigationController()->presentedViewController());
             return alert && alert->buttonForAction(alert->actions().front().get()) && !window().needsDisplay();
         })) << "the failure was not told";
-        server->setPort(sitePort);
+        resetting.reset();
         screenshot("comment-failed");
         EXPECT_EQ(alert->title(), "Failed");
         EXPECT_EQ(visibleController(), alert);

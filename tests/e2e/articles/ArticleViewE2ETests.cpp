@@ -1,5 +1,6 @@
 // The article records and the article screen against the development site.
 #include "E2EClient.h"
+#include "E2EResettingServer.h"
 
 #include "article/NSArticleRecord.h"
 #include "article/view/UIArticleViewController.h"
@@ -12,9 +13,9 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
 #include "server/client/NSDjangoUTCConvert.h"
-#include "server/client/PelkServer.h"
 #include "server/client/PelkServerHtmlResultObject.h"
-#include "tests/support/LoopbackServer.h"
+
+#include <optional>
 
 namespace {
 
@@ -157,21 +158,15 @@ TEST_F(E2EArticleView, ACommentThatFailedIsKeptAndSentAgainToTheSite)
     const std::string text = "Written once, sent twice & kept " + e2eUniqueEmail("text");
     screen.backend->typeText(text);
 
-    auto server = PelkServer::shareServer();
-    const std::int64_t sitePort = server->port();
     {
-        testsupport::LoopbackServer resetting([](int fd, testsupport::LoopbackServer& self) {
-            self.readRequestHead(fd);
-            testsupport::LoopbackServer::resetConnection(fd);
-        });
-        server->setPort(resetting.port());
+        std::optional<E2EResettingServer> resetting(std::in_place);
         composer->navigationItem().rightBarButtonItem()->trigger();
         std::shared_ptr<ui::AlertController> alert;
         ASSERT_TRUE(ns::RunLoop::main().runUntil([&] {
             alert = std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
             return alert != nullptr;
         }, kE2ETimeout)) << "the failure was not told";
-        server->setPort(sitePort);
+        resetting.reset();
         EXPECT_EQ(alert->title(), "Failed");
         EXPECT_EQ(composer->replyTextView()->text(), text);
         ns::RunLoop::main().runUntil([&] { return alert->buttonForAction(alert->actions()[0].get()) != nullptr; }, kE2ETimeout);
