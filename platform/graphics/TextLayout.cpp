@@ -202,7 +202,7 @@ struct TextLayout::Builder {
     }
 
     // Keeps at most `keepMax` lines of a block, within the limits; takes the layout over.
-    void add(Block block, int keepMax, std::size_t textBytes)
+    void add(Block block, int keepMax, std::size_t textBytes, int skip = 0)
     {
         const TextLayoutOptions& o = out.m_options;
         block.paragraph = paragraph;
@@ -210,6 +210,13 @@ struct TextLayout::Builder {
         PangoLayoutIter* it = pango_layout_get_iter(block.layout);
         int local = 0;
         double blockBottom = 0, blockRight = 0;
+        for (int i = 0; i < skip && pango_layout_iter_next_line(it); ++i) {
+        }
+        if (skip) {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            block.top = logical.y / double(PANGO_SCALE);
+        }
         do {
             if (local >= keepMax)
                 break;
@@ -219,7 +226,7 @@ struct TextLayout::Builder {
             }
             PangoRectangle logical;
             pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            double y1 = block.y + (logical.y + logical.height) / double(PANGO_SCALE);
+            double y1 = block.y - block.top + (logical.y + logical.height) / double(PANGO_SCALE);
             if (!block.sameLine && o.maxHeight > 0 && lineIndex > 0 && y1 > o.maxHeight + 0.01) {
                 stopped = true;
                 break;
@@ -229,9 +236,9 @@ struct TextLayout::Builder {
             minX = first ? x0 : std::min(minX, x0);
             maxX = first ? x1 : std::max(maxX, x1);
             if (first)
-                out.m_firstBaseline = block.y + pango_layout_iter_get_baseline(it) / double(PANGO_SCALE);
+                out.m_firstBaseline = block.y - block.top + pango_layout_iter_get_baseline(it) / double(PANGO_SCALE);
             bottom = std::max(bottom, y1);
-            blockBottom = (logical.y + logical.height) / double(PANGO_SCALE);
+            blockBottom = (logical.y + logical.height) / double(PANGO_SCALE) - block.top;
             blockRight = x1;
             ++local;
             if (!block.sameLine)
@@ -252,7 +259,7 @@ struct TextLayout::Builder {
             nextY = block.y + blockBottom + spacing / double(PANGO_SCALE);
         out.m_laidOutBytes += textBytes;
         out.m_blocks.push_back(block);
-        if (local < keepMax && local < pango_layout_get_line_count(block.layout))
+        if (local < keepMax && local + skip < pango_layout_get_line_count(block.layout))
             stopped = true;
     }
 
@@ -270,10 +277,19 @@ struct TextLayout::Builder {
         return b;
     }
 
-    void layParagraph(std::size_t ps, std::size_t pe)
+    void layParagraph(std::size_t ps, std::size_t pe, std::size_t separatorBefore)
     {
         if (full()) {
             stopped = true;
+            return;
+        }
+        if (ps == pe && pe == s.size() && separatorBefore) {
+            // The empty line after a last line break: Pango gives it the caret of the character
+            // before, so it is laid out as the second line of that break.
+            PangoLayout* layout = newLayout(ps - separatorBefore, pe, out.m_fixedWidth, limited, nextY);
+            Block block = blockOf(layout, ps, pe, true);
+            block.lead = separatorBefore;
+            add(block, INT_MAX, separatorBefore, 1);
             return;
         }
         if (pe - ps <= longParagraph) {
@@ -349,7 +365,7 @@ struct TextLayout::Builder {
                 Block block = blockOf(layout, ps, pe, true);
                 block.gapAt = tail;
                 block.gap = gap;
-                add(block, INT_MAX, head - ps + (pe - tail));
+                add(block, INT_MAX, head - ps + (gap ? pe - tail : 0));
                 if (head < pe)
                     out.m_truncated = true;
                 return;
@@ -435,14 +451,14 @@ TextLayout::TextLayout(AttributedString text, const TextLayoutOptions& options, 
     }
 
     const std::string& s = m_text.string();
-    std::size_t ps = 0, runIndex = 0;
+    std::size_t ps = 0, runIndex = 0, previousSeparator = 0;
     while (!b.stopped) {
         std::size_t pe = ps, sep = 0;
         while (pe < s.size() && !(sep = separatorAt(s, pe)))
             ++pe;
         std::size_t keyEnd = pe + sep;
         std::string key(s, ps, pe - ps);
-        key += '\0';
+        key += pe == s.size() && previousSeparator ? '\1' : '\0';
         while (runIndex < b.runs.size() && b.runs[runIndex].end <= ps)
             ++runIndex;
         for (std::size_t r = runIndex; r < b.runs.size() && b.runs[r].start < std::max(keyEnd, ps + 1); ++r)
@@ -457,15 +473,17 @@ TextLayout::TextLayout(AttributedString text, const TextLayoutOptions& options, 
                 g_object_ref(old.layout);
                 Block block = b.blockOf(old.layout, ps + (old.byteStart - oldStart), ps + (old.byteEnd - oldStart),
                     old.endsParagraph, old.sameLine, old.x);
-                b.add(block, old.lines, std::size_t(pango_layout_get_character_count(old.layout)));
+                block.lead = old.lead;
+                b.add(block, old.lines, std::strlen(pango_layout_get_text(old.layout)), old.lead ? 1 : 0);
             }
         } else {
-            b.layParagraph(ps, pe);
+            b.layParagraph(ps, pe, previousSeparator);
         }
         m_paragraphKeys.push_back(std::move(key));
         if (pe >= s.size())
             break;
         ps = pe + sep;
+        previousSeparator = sep;
     }
     m_lines = b.lineIndex;
     m_xOffset = b.minX;
@@ -596,13 +614,13 @@ void TextLayout::drawInRect(Context& context, const Rect& rect) const
         do {
             PangoRectangle logical;
             pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            double top = oy + block->y + logical.y / double(PANGO_SCALE);
+            double top = oy + block->y - block->top + logical.y / double(PANGO_SCALE);
             if (top > clipY1)
                 break;
             double left = bx + logical.x / double(PANGO_SCALE);
             if (top + logical.height / double(PANGO_SCALE) >= clipY0 && left <= clipX1
                 && left + logical.width / double(PANGO_SCALE) >= clipX0) {
-                cairo_move_to(cr, left, oy + block->y + pango_layout_iter_get_baseline(it) / double(PANGO_SCALE));
+                cairo_move_to(cr, left, oy + block->y - block->top + pango_layout_iter_get_baseline(it) / double(PANGO_SCALE));
                 pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
             }
         } while (++line < block->lines && pango_layout_iter_next_line(it));
@@ -623,11 +641,11 @@ std::optional<std::size_t> TextLayout::characterIndexAtPoint(Point point, double
     const Block* block = blockAtY(point.y);
     while (block + 1 < m_blocks.data() + m_blocks.size() && (block + 1)->sameLine && (block + 1)->x <= x)
         ++block;
-    double y = std::min(point.y - block->y, block->height - 1.0 / PANGO_SCALE);
+    double y = std::min(point.y - block->y, block->height - 1.0 / PANGO_SCALE) + block->top;
     int index = 0, trailing = 0;
     if (!pango_layout_xy_to_index(block->layout, int((x - block->x) * PANGO_SCALE), int(y * PANGO_SCALE), &index, &trailing))
         return std::nullopt;
-    std::size_t byte = block->byteStart + std::size_t(index);
+    std::size_t byte = block->byteStart + std::size_t(std::max(index, int(block->lead))) - block->lead;
     if (block->gap && byte >= block->gapAt - block->gap)
         byte += block->gap;
     return block->utf16Start
@@ -648,11 +666,11 @@ Rect TextLayout::caretRectForIndex(std::size_t index, double rectWidth) const
         local -= block->gap;
     else if (block->gap && byte >= block->gapAt - block->gap)
         local = block->gapAt - block->gap - block->byteStart;
-    local = std::min(local, std::size_t(std::strlen(pango_layout_get_text(block->layout))));
+    local = std::min(local + block->lead, std::size_t(std::strlen(pango_layout_get_text(block->layout))));
     PangoRectangle strong;
     pango_layout_get_cursor_pos(block->layout, int(local), &strong, nullptr);
     double x = block->x + strong.x / double(PANGO_SCALE) + alignmentOffset(rectWidth) - (m_fixedWidth ? 0 : m_xOffset);
-    return Rect(x, block->y + strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE));
+    return Rect(x, block->y - block->top + strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE));
 }
 
 std::optional<std::string> TextLayout::linkAtPoint(Point point, double rectWidth, TextRange* range) const

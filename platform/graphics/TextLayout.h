@@ -88,6 +88,8 @@ public:
         int lines = 0;              // kept lines
         double height = 0;          // bottom of its kept lines
         std::size_t gapAt = 0, gap = 0;  // a cut line's middle left out: `gap` bytes before gapAt
+        std::size_t lead = 0;             // bytes of its Pango text before byteStart
+        double top = 0;                   // the first kept line's top in its Pango layout
     };
 
 private:
