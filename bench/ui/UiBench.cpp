@@ -5,13 +5,18 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
+
+#include <unistd.h>
 
 using namespace ui;
 using cg::Color;
@@ -134,3 +139,100 @@ static void BM_LayoutLabelsAgain(benchmark::State& state)
             benchmark::DoNotOptimize(label->sizeThatFits({label->bounds().size.width, 1000}));
 }
 BENCHMARK(BM_LayoutLabelsAgain)->Unit(benchmark::kMicrosecond);
+
+// Text of any length: one typed character (with its frame) in an editable 800 x 300 text view
+// holding `range(0)` characters of words in paragraphs of about 500; the resident memory that
+// typed characters add; a long unbroken word shown in a read-only text view of three lines.
+namespace {
+
+std::string wordsText(std::size_t length)
+{
+    static const char* const words[] = {"notes", "on", "the", "engine", "and", "its", "parts", "written", "slowly"};
+    std::string text;
+    std::size_t paragraph = 0, i = 0;
+    while (text.size() < length) {
+        if (paragraph >= 500) {
+            text += "\n";
+            paragraph = 0;
+        } else if (paragraph > 0) {
+            text += " ";
+            ++paragraph;
+        }
+        std::string word = words[i++ % std::size(words)];
+        text += word;
+        paragraph += word.size();
+    }
+    text.resize(length);
+    return text;
+}
+
+std::size_t residentBytes()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+struct Editor {
+    std::shared_ptr<Window> window = Window::make(Rect(0, 0, 800, 300));
+    std::shared_ptr<WindowBackendHeadless> backend = WindowBackendHeadless::attach(window);
+    std::shared_ptr<TextView> view = TextView::make(Rect(0, 0, 800, 300));
+
+    explicit Editor(std::size_t length)
+    {
+        window->addSubview(view);
+        view->setFont(cg::Font::systemFontOfSize(14));
+        view->setText(wordsText(length));
+        window->makeKeyAndVisible();
+        view->becomeFirstResponder();
+        backend->flush();
+    }
+};
+
+}
+
+static void BM_TypeCharacter(benchmark::State& state)
+{
+    Editor editor(std::size_t(state.range(0)));
+    int frames = editor.backend->framesDrawn();
+    for (auto _ : state)
+        editor.backend->typeText("a");
+    if (editor.backend->framesDrawn() - frames < int(state.iterations()))
+        state.SkipWithError("a typed character was not drawn");
+}
+BENCHMARK(BM_TypeCharacter)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+static void BM_MemoryOfTypedCharacters(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Editor editor(2000);
+        std::size_t before = residentBytes();
+        for (int i = 0; i < state.range(0); ++i)
+            editor.backend->typeText(i % 7 == 6 ? " " : "a");
+        state.counters["added_MB"] = double(residentBytes() - std::min(before, residentBytes())) / (1 << 20);
+    }
+}
+BENCHMARK(BM_MemoryOfTypedCharacters)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_ShowLongWordInThreeLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto window = Window::make(Rect(0, 0, 800, 300));
+        auto backend = WindowBackendHeadless::attach(window);
+        cg::Font font = cg::Font::systemFontOfSize(14);
+        auto view = TextView::make(Rect(0, 0, 400, 16 + 3 * font.lineHeight()));
+        view->setFont(font);
+        view->setEditable(false);
+        view->setScrollEnabled(false);
+        window->addSubview(view);
+        backend->flush();
+        view->setText(std::string(std::size_t(state.range(0)), 'w'));
+        backend->flush();
+    }
+}
+BENCHMARK(BM_ShowLongWordInThreeLines)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -44,6 +44,9 @@ void TextView::setURLOpener(std::function<void(const std::string&)> opener)
 
 void TextView::textChanged()
 {
+    // The next layout keeps the paragraphs this one has that did not change.
+    if (m_layout)
+        m_previousLayout = std::move(m_layout);
     m_layout.reset();
     updateContentSize();
     setNeedsDisplay();
@@ -138,8 +141,10 @@ void TextView::setFrame(const cg::Rect& frame)
 void TextView::setBounds(const cg::Rect& bounds)
 {
     ScrollView::setBounds(bounds);
-    if (m_layoutWidth != layoutWidth())
+    if (m_layoutWidth != layoutWidth() || m_layoutHeightLimit != layoutHeightLimit()) {
         updateContentSize();
+        setNeedsDisplay();
+    }
 }
 
 double TextView::layoutWidth() const
@@ -147,10 +152,25 @@ double TextView::layoutWidth() const
     return std::max(0.0, bounds().size.width - m_containerInset.left - m_containerInset.right - 2 * m_padding);
 }
 
+double TextView::layoutHeightLimit() const
+{
+    // A view nobody can scroll or edit shows its bounds only: lines past them (and one more, so
+    // a line cut at the bottom still shows) are not laid out.
+    if (m_editable || (isScrollEnabled() && isUserInteractionEnabled()))
+        return 0;
+    double line = m_font.lineHeight();
+    if (m_attributed)
+        for (const auto& run : m_attributed->runs())
+            if (run.attributes.font)
+                line = std::max(line, run.attributes.font->lineHeight());
+    return std::max(1.0, bounds().maxY() - m_containerInset.top + 2 * line);
+}
+
 std::shared_ptr<const cg::TextLayout> TextView::textLayout() const
 {
     double width = layoutWidth();
-    if (m_layout && m_layoutWidth == width)
+    double limit = layoutHeightLimit();
+    if (m_layout && m_layoutWidth == width && m_layoutHeightLimit == limit)
         return m_layout;
     cg::AttributedString shown = attributedText();
     cg::TextAttributes links = m_linkAttributes.value_or(cg::TextAttributes{.foregroundColor = tintColor()});
@@ -159,8 +179,12 @@ std::shared_ptr<const cg::TextLayout> TextView::textLayout() const
     cg::TextLayoutOptions options;
     options.width = width > 0 ? width : 0.001; // a zero width would mean "no wrapping"
     options.lineBreakMode = m_lineBreakMode;
-    m_layout = cg::TextLayout::make(shown, options);
+    options.maxHeight = limit;
+    auto previous = m_layout ? m_layout : m_previousLayout;
+    m_layout = previous ? cg::TextLayout::make(shown, options, previous) : cg::TextLayout::make(shown, options);
+    m_previousLayout.reset();
     m_layoutWidth = width;
+    m_layoutHeightLimit = limit;
     return m_layout;
 }
 

@@ -82,6 +82,7 @@ protected:
 
 private:
     double layoutWidth() const;
+    double layoutHeightLimit() const;
     void textChanged();
     void updateContentSize();
     bool userReplace(cg::TextRange range, const std::string& replacement) override;
@@ -104,7 +105,9 @@ private:
     cg::Point m_touchStart;
     std::weak_ptr<TextViewDelegate> m_textDelegate;
     mutable std::shared_ptr<const cg::TextLayout> m_layout;
+    mutable std::shared_ptr<const cg::TextLayout> m_previousLayout;
     mutable double m_layoutWidth = -1;
+    mutable double m_layoutHeightLimit = 0;
 };
 
 }
