@@ -86,9 +86,8 @@ fresh-run|quit)
   waitFor 15 bash -c "! kill -0 $run 2>/dev/null" || fail "run.sh did not end with the window"
   wait "$run" || fail "run.sh ended with status $?"
   if [ "$mode" = quit ]; then
-    for field in server port https username; do
-      grep -qs "\"$field\"" "$handover" || fail "no whole hand-over on the way out: $(cat "$handover" 2>/dev/null)"
-    done
+    # Signed out, the hand-over is the empty one: a username and nothing else.
+    grep -qs '"username"' "$handover" || fail "no hand-over on the way out: $(cat "$handover" 2>/dev/null)"
     curl -s -o /dev/null --max-time 2 "$address/" && fail "the site at $address still answers"
   fi
   [ -e "$tmp/run/keyring" ] && fail "the private keyring's files stayed"
