@@ -8,9 +8,11 @@
 #       2 s, and closing the window ends the program at once without a half-written hand-over
 #   keyring-window.sh xdg-open SOURCE BUILD    the desktop entry installed in a fresh data
 #       folder: xdg-open of a link opens the article in the running copy
+#   keyring-window.sh quit SOURCE BUILD KEY    as fresh-run, but ended by KEY (ctrl+q, ctrl+w):
+#       the hand-over is written again on the way out and the site stops
 # Exit status 0 when all holds; otherwise a line on standard error says what did not.
 set -uo pipefail
-mode=$1 src=$2 build=$3
+mode=$1 src=$2 build=$3 key=${4:-}
 program=$build/bin/Marlowen
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/keyring-window-XXXXXX")
@@ -60,22 +62,34 @@ startSite() {
 closeWindow() { python3 "$here/../../tests/close-window.py" "$(window)"; }
 
 case $mode in
-fresh-run)
+fresh-run|quit)
   MARLOWEN_RUN_BUILT=1 BUILD_DIR=$build PELK_RUN_DATA=$tmp/run "$src/scripts/run.sh" >"$tmp/run.log" 2>&1 &
   run=$!
   pids+=("$run")
   # A fresh site migrates and seeds first; the window's 20 s count from its address line.
   # The site is Python: a sanitized build does not slow it, so its wait is not stretched.
   scale=1 waitFor 120 logged "run: the development site is at" "$tmp/run.log" || fail "the site did not start"
+  address=$(sed -n 's/^run: the development site is at \([^ ]*\) .*/\1/p' "$tmp/run.log" | head -n 1)
   waitFor 20 drawn || fail "the settings table was not drawn within 20 s"
   waitFor 20 test -s "$handover" || fail "the launch's hand-over was never written"
-  promptShows && fail "a keyring prompt shows"
-  import -window root "$tmp/shot.png" 2>/dev/null
-  [ -n "${KEYRING_WINDOW_SHOT:-}" ] && cp "$tmp/shot.png" "$KEYRING_WINDOW_SHOT"
-  [ -e "$HOME/.local/share/keyrings" ] && fail "the user's own keyrings folder was touched"
-  closeWindow
+  if [ "$mode" = quit ]; then
+    # Taken away, so only the hand-over on the way out can bring it back.
+    rm -f "$handover"
+    xdotool windowfocus "$(window)" key "$key" || fail "xdotool could not press $key"
+  else
+    promptShows && fail "a keyring prompt shows"
+    import -window root "$tmp/shot.png" 2>/dev/null
+    [ -n "${KEYRING_WINDOW_SHOT:-}" ] && cp "$tmp/shot.png" "$KEYRING_WINDOW_SHOT"
+    [ -e "$HOME/.local/share/keyrings" ] && fail "the user's own keyrings folder was touched"
+    closeWindow
+  fi
   waitFor 15 bash -c "! kill -0 $run 2>/dev/null" || fail "run.sh did not end with the window"
   wait "$run" || fail "run.sh ended with status $?"
+  if [ "$mode" = quit ]; then
+    # Signed out, the hand-over is the empty one: a username and nothing else.
+    grep -qs '"username"' "$handover" || fail "no hand-over on the way out: $(cat "$handover" 2>/dev/null)"
+    curl -s -o /dev/null --max-time 2 "$address/" && fail "the site at $address still answers"
+  fi
   [ -e "$tmp/run/keyring" ] && fail "the private keyring's files stayed"
   grep -qs "$tmp/run/keyring" /proc/[0-9]*/environ && fail "the private keyring daemon outlived the window"
   ;;

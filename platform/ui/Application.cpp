@@ -12,6 +12,8 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
+#include <tuple>
+
 namespace ui {
 
 namespace {
@@ -56,6 +58,7 @@ bool Application::launch(const std::string& storyboardName)
     UI_ASSERT_MAIN_THREAD();
     auto self = sharedApplication().get() == this ? sharedApplication() : std::static_pointer_cast<Application>(shared_from_this());
     m_menu = MenuBuilder();
+    addStandardMenuEntries();
     if (m_delegate)
         m_delegate->buildMenuWithBuilder(m_menu);
 
@@ -105,6 +108,51 @@ void Application::terminate()
     ns::RunLoop::main().stop();
 }
 
+void Application::requestTermination()
+{
+    enterBackground();
+    terminate();
+}
+
+std::shared_ptr<Responder> Application::targetForEditAction(EditAction action) const
+{
+    auto window = keyWindow();
+    auto first = window ? window->firstResponder() : nullptr;
+    return first ? first->targetForEditAction(action) : nullptr;
+}
+
+void Application::addStandardMenuEntries()
+{
+    std::weak_ptr<Application> weak = std::static_pointer_cast<Application>(shared_from_this());
+    auto command = [&](std::string title, std::string input, std::function<void(Application&)> action) {
+        return KeyCommand::commandWithTitle(std::move(title), nullptr, [weak, action] {
+            if (auto self = weak.lock())
+                action(*self);
+        }, std::move(input), KeyModifierFlags::Command, std::nullopt);
+    };
+    // One window: closing it ends the program, as its close button does.
+    auto quit = [](Application& application) { application.requestTermination(); };
+    m_menu.insertChildMenuAtEnd(Menu::menuWithTitle("", nullptr, "ui.menu.quit", MenuOptions::DisplayInline,
+                                    {command("Close Window", "W", quit), command("Quit", "Q", quit)}),
+        MenuIdentifierFile);
+
+    std::vector<MenuElement> edits;
+    for (auto [title, input, action] : {std::tuple{"Cut", "X", EditAction::Cut}, std::tuple{"Copy", "C", EditAction::Copy},
+             std::tuple{"Paste", "V", EditAction::Paste}, std::tuple{"Select All", "A", EditAction::SelectAll}}) {
+        auto entry = command(title, input, [action](Application& application) {
+            if (auto target = application.targetForEditAction(action))
+                target->performEditAction(action);
+        });
+        entry->setEnabledTest([weak, action] {
+            auto self = weak.lock();
+            return self && self->targetForEditAction(action);
+        });
+        edits.push_back(entry);
+    }
+    m_menu.insertChildMenuAtEnd(Menu::menuWithTitle("", nullptr, "ui.menu.standardEdit", MenuOptions::DisplayInline, std::move(edits)),
+        MenuIdentifierEdit);
+}
+
 void Application::openURL(const std::string& url, const ns::Json&, std::function<void(bool)> completion)
 {
     if (m_opener) {
@@ -141,6 +189,7 @@ void Application::pressesBegan(const PressSet& presses, const Event& event)
     // Back here from the visible controller's own chain: nobody wants the key.
     if (m_routing)
         return;
+    // A disabled entry's key does nothing, as its dimmed entry does.
     if (auto command = m_menu.commandForKey(presses.front().key())) {
         command->perform();
         return;

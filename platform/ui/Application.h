@@ -1,6 +1,8 @@
 #pragma once
 // The running application: its delegate and window, the launch sequence (menu bar, storyboard,
-// `didFinishLaunchingWithOptions`, then the window shown), opening addresses with the system,
+// `didFinishLaunchingWithOptions`, then the window shown), the menu bar's standard entries (File:
+// Close Window and Quit; Edit: Cut, Copy, Paste, Select All for the first responder), opening
+// addresses with the system,
 // key presses that nobody in the window took (first the menu bar's shortcuts, then the visible
 // controller), going to the background and back (the desktop backend reports the window
 // hidden, minimised or closed), and the single-instance channel that hands links and payloads
@@ -52,6 +54,12 @@ public:
     void enterBackground();
     void enterForeground();
     void terminate();
+    // What closing the window does, also Quit and Close Window: the trip to the background (the
+    // delegate hands the account over), then the end of the main loop, so the program returns
+    // from `main` (queued keychain work gets its time at exit).
+    void requestTermination();
+    // The key window's first responder or the next along its chain that can do the action.
+    std::shared_ptr<Responder> targetForEditAction(EditAction action) const;
 
     // Opening with the system; tests set an opener of their own.
     void openURL(const std::string& url, const ns::Json& options, std::function<void(bool success)> completion);
@@ -69,6 +77,8 @@ public:
     Application() = default;
 
 private:
+    void addStandardMenuEntries();
+
     std::shared_ptr<ApplicationDelegate> m_delegate;
     MenuBuilder m_menu;
     std::function<void(const std::string&)> m_opener;

@@ -5,6 +5,7 @@
 // a moved selection. Main thread only, as the views that hold it.
 
 #include "platform/graphics/Context.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/TextEditor.h"
 #include "platform/ui/TextInputTraits.h"
 
@@ -42,6 +43,12 @@ protected:
     // select all, next and previous field, keys to ignore. False for the others (Return, Up,
     // Down, keys passed on), which the view answers.
     bool answerEditingKey(const TextEditor::KeyCommand& command, View& view);
+    // The Edit menu's actions while editing: cut and copy need a selection and a text that is
+    // not secure (a password never reaches the clipboard), paste needs text on the pasteboard,
+    // select all a text. A paste arrives as typed text (`view`'s insertText), one edit through
+    // the delegate; it lands on the selection of the moment the pasteboard answers.
+    bool canPerformEdit(EditAction action) const;
+    void performEdit(EditAction action, View& view);
     // The caret while editing with nothing selected.
     void drawCaret(cg::Context& context, const cg::Color& tint) const;
 

@@ -1,6 +1,8 @@
 #pragma once
 // A menu entry with a keyboard shortcut: title, the key ("H") with its modifiers (Command is
-// 1 << 20) and the action it runs. Matching ignores the key's case. Main thread only.
+// 1 << 20) and the action it runs, enabled unless its test says otherwise (a disabled entry
+// shows dimmed and its key does nothing). Matching ignores the key's case; the desktop's
+// Control key stands for Command. Main thread only.
 
 #include "platform/foundation/Json.h"
 #include "platform/ui/Event.h"
@@ -38,11 +40,14 @@ public:
     const std::optional<ns::Json>& propertyList() const { return m_propertyList; }
     void perform() const
     {
-        if (m_action)
+        if (m_action && isEnabled())
             m_action();
     }
-    // Same key, case aside, and the same Command, Control and Option keys held (Shift counts
-    // only when the command asks for it).
+    // Asked whenever the entry is shown or its key pressed; none: always enabled.
+    void setEnabledTest(std::function<bool()> test) { m_enabledTest = std::move(test); }
+    bool isEnabled() const { return !m_enabledTest || m_enabledTest(); }
+    // Same key, case aside, and the same Command (or Control) and Option keys held (Shift
+    // counts only when the command asks for it).
     bool matches(const Key& key) const;
 
 private:
@@ -50,6 +55,7 @@ private:
     std::string m_title;
     std::shared_ptr<cg::Image> m_image;
     Action m_action;
+    std::function<bool()> m_enabledTest;
     std::string m_input;
     KeyModifierFlags m_modifiers = KeyModifierFlags::None;
     std::optional<ns::Json> m_propertyList;

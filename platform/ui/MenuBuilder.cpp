@@ -43,10 +43,17 @@ std::shared_ptr<KeyCommand> findCommand(const std::vector<MenuElement>& elements
 
 bool KeyCommand::matches(const Key& key) const
 {
-    constexpr uint32_t significant = uint32_t(KeyModifierFlags::Command) | uint32_t(KeyModifierFlags::Control)
-        | uint32_t(KeyModifierFlags::Alternate);
-    uint32_t wanted = uint32_t(m_modifiers);
-    uint32_t held = uint32_t(key.modifierFlags);
+    // Control and Command are one modifier here: the desktop's Control plays the platform's
+    // Command, as the menu's accelerators show it.
+    auto fold = [](KeyModifierFlags flags) {
+        uint32_t bits = uint32_t(flags);
+        if (bits & uint32_t(KeyModifierFlags::Control))
+            bits = (bits & ~uint32_t(KeyModifierFlags::Control)) | uint32_t(KeyModifierFlags::Command);
+        return bits;
+    };
+    constexpr uint32_t significant = uint32_t(KeyModifierFlags::Command) | uint32_t(KeyModifierFlags::Alternate);
+    uint32_t wanted = fold(m_modifiers);
+    uint32_t held = fold(key.modifierFlags);
     if ((wanted & significant) != (held & significant))
         return false;
     if ((wanted & uint32_t(KeyModifierFlags::Shift)) && !(held & uint32_t(KeyModifierFlags::Shift)))

@@ -84,4 +84,12 @@ void Responder::deleteBackward()
         next->deleteBackward();
 }
 
+std::shared_ptr<Responder> Responder::targetForEditAction(EditAction action)
+{
+    for (auto at = shared_from_this(); at; at = at->nextResponder())
+        if (at->canPerformEditAction(action))
+            return at;
+    return nullptr;
+}
+
 }

@@ -15,6 +15,9 @@ namespace ui {
 
 class Window;
 
+// The Edit menu's standard actions, which go to the first responder and on along its chain.
+enum class EditAction { Cut, Copy, Paste, SelectAll };
+
 class Responder : public std::enable_shared_from_this<Responder> {
 public:
     virtual ~Responder() = default;
@@ -49,6 +52,13 @@ public:
     // Typed text and deletion, as a text input responder receives them; passed on by default.
     virtual void insertText(const std::string& text);
     virtual void deleteBackward();
+
+    // Whether this responder can do the edit action now (the Edit menu is enabled by it), and
+    // doing it; by default it cannot.
+    virtual bool canPerformEditAction(EditAction action) const { return false; }
+    virtual void performEditAction(EditAction action) {}
+    // This responder or the first one after it along the chain that can do the action; none.
+    std::shared_ptr<Responder> targetForEditAction(EditAction action);
 
 protected:
     Responder() = default;

@@ -24,8 +24,15 @@ TextEditor::KeyCommand TextEditor::commandForKey(const Key& key)
     default: break;
     }
     const std::string& plain = key.charactersIgnoringModifiers.empty() ? key.characters : key.charactersIgnoringModifiers;
-    if (command && (plain == "a" || plain == "A"))
-        return {KeyAction::SelectAll, false};
+    if (command && plain.size() == 1) {
+        switch (plain[0] | 0x20) { // the letter in either case
+        case 'a': return {KeyAction::SelectAll, false};
+        case 'x': return {KeyAction::Cut, false};
+        case 'c': return {KeyAction::Copy, false};
+        case 'v': return {KeyAction::Paste, false};
+        default: break;
+        }
+    }
     if (!command && !key.characters.empty() && static_cast<unsigned char>(key.characters[0]) >= 0x20)
         return {KeyAction::Ignore, false};
     return {KeyAction::PassOn, false};

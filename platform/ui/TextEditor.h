@@ -17,13 +17,14 @@ public:
     // What an editing key asks for; typed characters arrive as text, not as keys.
     enum class KeyAction {
         PassOn, Ignore, Return, DeleteBackward, DeleteForward, Left, Right, Up, Down, LineStart, LineEnd,
-        SelectAll, NextField, PreviousField,
+        SelectAll, Cut, Copy, Paste, NextField, PreviousField,
     };
     struct KeyCommand {
         KeyAction action = KeyAction::PassOn;
         bool extend = false; // Shift held: the selection grows
     };
-    // Keys with Command or Control that edit nothing, and keys without a character that mean
+    // Command or Control with A, X, C or V: select all, cut, copy, paste. Keys with Command or
+    // Control that edit nothing, and keys without a character that mean
     // nothing here, go on up the responder chain.
     static KeyCommand commandForKey(const Key& key);
 

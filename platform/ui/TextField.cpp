@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -20,6 +21,7 @@ constexpr double borderInset = 7;       // text inset inside a drawn border
 constexpr double clearButtonSize = 19;
 constexpr double clearButtonMargin = 5;
 const char* const bullet = "\u2022";
+constexpr double dragSlop = 4;          // a press that moves farther selects
 }
 
 std::shared_ptr<TextField> TextField::make(const cg::Rect& frame)
@@ -409,9 +411,29 @@ void TextField::pressesBegan(const PressSet& presses, const Event& event)
 
 void TextField::touchesBegan(const TouchSet& touches, const Event& event)
 {
-    m_pressOnClearButton = isClearButtonShown()
-        && clearButtonRectForBounds(bounds()).insetBy(-4, -4).contains(touches.front()->locationInView(this));
+    m_pressStart = touches.front()->locationInView(this);
+    m_dragSelecting = false;
+    m_pressOnClearButton = isClearButtonShown() && clearButtonRectForBounds(bounds()).insetBy(-4, -4).contains(m_pressStart);
     Control::touchesBegan(touches, event);
+}
+
+void TextField::touchesMoved(const TouchSet& touches, const Event& event)
+{
+    Control::touchesMoved(touches, event);
+    if (touches.empty() || m_pressOnClearButton || !isEnabled())
+        return;
+    cg::Point point = touches.front()->locationInView(this);
+    if (!m_dragSelecting) {
+        if (std::hypot(point.x - m_pressStart.x, point.y - m_pressStart.y) < dragSlop)
+            return;
+        auto self = sharedView();
+        if (!m_editing && !becomeFirstResponder())
+            return;
+        m_dragSelecting = true;
+        m_editor.moveTo(indexAtPoint(m_pressStart), false);
+    }
+    m_editor.moveTo(indexAtPoint(point), true);
+    selectionChanged();
 }
 
 void TextField::touchesEnded(const TouchSet& touches, const Event& event)
@@ -421,7 +443,7 @@ void TextField::touchesEnded(const TouchSet& touches, const Event& event)
     bool onClear = m_pressOnClearButton;
     m_pressOnClearButton = false;
     Control::touchesEnded(touches, event);
-    if (!inside || !isEnabled())
+    if (std::exchange(m_dragSelecting, false) || !inside || !isEnabled())
         return;
     if (onClear) {
         clearByButton();

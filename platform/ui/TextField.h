@@ -79,8 +79,11 @@ public:
     bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    bool canPerformEditAction(EditAction action) const override { return canPerformEdit(action); }
+    void performEditAction(EditAction action) override { performEdit(action, *this); }
     void pressesBegan(const PressSet& presses, const Event& event) override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void layoutSubviews() override;
     void draw(cg::Context& context, const cg::Rect& rect) override;
@@ -115,6 +118,8 @@ private:
     TextFieldViewMode m_rightViewMode = TextFieldViewMode::Never;
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_pressOnClearButton = false;
+    bool m_dragSelecting = false; // a press that moved selects from where it began
+    cg::Point m_pressStart;
     double m_scrollX = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/graphics/Context.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -294,6 +295,7 @@ bool TextView::becomeFirstResponder()
     if (!ScrollView::becomeFirstResponder())
         return false;
     m_editing = true;
+    panGestureRecognizer()->setEnabled(false);
     setNeedsDisplay();
     Keyboard::shared().textInputDidBeginEditing();
     if (auto d = textViewDelegate())
@@ -312,6 +314,7 @@ bool TextView::resignFirstResponder()
     if (!ScrollView::resignFirstResponder())
         return false;
     m_editing = false;
+    panGestureRecognizer()->setEnabled(isScrollEnabled());
     setNeedsDisplay();
     Keyboard::shared().textInputDidEndEditing();
     if (auto d = textViewDelegate())
@@ -384,6 +387,19 @@ void TextView::touchesBegan(const TouchSet& touches, const Event&)
 {
     m_touchStart = touches.front()->locationInView(this);
     m_touchMoved = false;
+}
+
+void TextView::touchesMoved(const TouchSet& touches, const Event&)
+{
+    // While editing a drag selects (the pan is off then; the wheel still scrolls).
+    cg::Point point = touches.front()->locationInView(this);
+    if (!m_editing || (!m_touchMoved && std::hypot(point.x - m_touchStart.x, point.y - m_touchStart.y) <= tapSlop))
+        return;
+    if (!m_touchMoved)
+        m_editor.moveTo(indexAtPoint(m_touchStart), false);
+    m_touchMoved = true;
+    m_editor.moveTo(indexAtPoint(point), true);
+    selectionChanged();
 }
 
 void TextView::touchesEnded(const TouchSet& touches, const Event&)

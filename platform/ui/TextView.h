@@ -69,8 +69,11 @@ public:
     bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    bool canPerformEditAction(EditAction action) const override { return canPerformEdit(action); }
+    void performEditAction(EditAction action) override { performEdit(action, *this); }
     void pressesBegan(const PressSet& presses, const Event& event) override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void setFrame(const cg::Rect& frame) override;
     void setBounds(const cg::Rect& bounds) override;

@@ -61,6 +61,8 @@ protected:
     void drag(cg::Point from, cg::Point to, int steps = 12);
     // A key by its X name ("F", "Return") to the window, which gets the focus first.
     void key(const std::string& keysym);
+    // Text typed as keystrokes to the window, which gets the focus first.
+    void type(const std::string& text);
 
     // Runs the main loop until `condition` holds; false after `seconds`.
     static bool waitFor(const std::function<bool()>& condition, double seconds = kE2ETimeout);

@@ -143,12 +143,11 @@ struct WindowBackendGtk::Signals {
     }
     static gboolean closeRequest(GtkWindow*, gpointer)
     {
-        if (auto application = Application::sharedApplication()) {
-            application->enterBackground();
-            application->terminate();
-        }
+        if (auto application = Application::sharedApplication())
+            application->requestTermination();
         return FALSE;
     }
+    static void clipboardChanged(GdkClipboard*, gpointer self) { static_cast<WindowBackendGtk*>(self)->updateMenuState(); }
     static void visibility(GObject* object, GParamSpec*, gpointer)
     {
         auto application = Application::sharedApplication();
@@ -179,7 +178,11 @@ std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr
     window->setBackend(backend);
     // The pickers ask FileChooser; on the desktop this window's dialog answers (an empty
     // choice is a cancel).
-    Pasteboard::generalPasteboard().setSystemWriter(&WindowBackendGtk::setClipboardText);
+    Pasteboard::generalPasteboard().setSystemClipboard(
+        {&WindowBackendGtk::setClipboardText, &WindowBackendGtk::readClipboardText, &WindowBackendGtk::clipboardHasText});
+    // Paste is enabled by what the clipboard holds, which other programs change.
+    backend->m_clipboardHandler = g_signal_connect(gdk_display_get_clipboard(gtk_widget_get_display(backend->m_gtkWindow)),
+        "changed", G_CALLBACK(Signals::clipboardChanged), backend.get());
     std::weak_ptr<WindowBackendGtk> weak = backend;
     FileChooser::setChooser([weak](const FileChooserRequest& request, FileChooser::Result result) {
         auto self = weak.lock();
@@ -253,6 +256,10 @@ void clearSlot(gpointer slot, GObject*) { *static_cast<GtkNativeDialog**>(slot) 
 
 WindowBackendGtk::~WindowBackendGtk()
 {
+    if (m_clipboardHandler)
+        g_signal_handler_disconnect(gdk_display_get_clipboard(gtk_widget_get_display(m_gtkWindow)), m_clipboardHandler);
+    for (auto& [action, command] : m_menuActions)
+        g_object_unref(action);
     if (m_fileChooser)
         g_object_weak_unref(G_OBJECT(m_fileChooser), clearSlot, &m_fileChooser);
     if (m_im) {
@@ -268,6 +275,14 @@ WindowBackendGtk::~WindowBackendGtk()
 void WindowBackendGtk::display(Window&)
 {
     gtk_widget_queue_draw(m_area);
+    // What the user did that changed the drawing (focus, selection) may change what the menu can do.
+    updateMenuState();
+}
+
+void WindowBackendGtk::updateMenuState()
+{
+    for (auto& [action, command] : m_menuActions)
+        g_simple_action_set_enabled(G_SIMPLE_ACTION(action), command->isEnabled());
 }
 
 void WindowBackendGtk::windowDidResize(Window& window)
@@ -306,7 +321,10 @@ static std::string acceleratorFor(const KeyCommand& command)
     return accel + input;
 }
 
-static void fillMenu(GMenu* target, const Menu& menu, GSimpleActionGroup* actions, GtkShortcutController* shortcuts, int& next)
+using MenuActions = std::vector<std::pair<void*, std::shared_ptr<KeyCommand>>>;
+
+static void fillMenu(GMenu* target, const Menu& menu, GSimpleActionGroup* actions, GtkShortcutController* shortcuts,
+    MenuActions& made, int& next)
 {
     for (auto& child : menu.children()) {
         if (auto* held = std::get_if<std::shared_ptr<KeyCommand>>(&child)) {
@@ -318,7 +336,7 @@ static void fillMenu(GMenu* target, const Menu& menu, GSimpleActionGroup* action
                 (*static_cast<std::shared_ptr<KeyCommand>*>(data))->perform();
             }), keep, [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<KeyCommand>*>(data); }, GConnectFlags(0));
             g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
-            g_object_unref(action);
+            made.emplace_back(action, command); // keeps the reference g_simple_action_new gave
             auto item = g_menu_item_new(command->title().c_str(), ("menu." + name).c_str());
             if (!command->input().empty()) {
                 auto accel = acceleratorFor(*command);
@@ -330,7 +348,7 @@ static void fillMenu(GMenu* target, const Menu& menu, GSimpleActionGroup* action
             g_object_unref(item);
         } else if (auto* sub = std::get_if<std::shared_ptr<Menu>>(&child); sub && *sub) {
             auto inner = g_menu_new();
-            fillMenu(inner, **sub, actions, shortcuts, next);
+            fillMenu(inner, **sub, actions, shortcuts, made, next);
             if ((*sub)->displaysInline())
                 g_menu_append_section(target, nullptr, G_MENU_MODEL(inner));
             else
@@ -347,22 +365,30 @@ void WindowBackendGtk::setMenu(const MenuBuilder& builder)
     auto shortcuts = GTK_SHORTCUT_CONTROLLER(gtk_shortcut_controller_new());
     gtk_shortcut_controller_set_scope(shortcuts, GTK_SHORTCUT_SCOPE_GLOBAL);
     int next = 0;
+    for (auto& [action, command] : m_menuActions)
+        g_object_unref(action);
+    m_menuActions.clear();
     for (auto& menu : builder.menus()) {
         if (menu->children().empty())
             continue;
         auto inner = g_menu_new();
-        fillMenu(inner, *menu, actions, shortcuts, next);
+        fillMenu(inner, *menu, actions, shortcuts, m_menuActions, next);
         g_menu_append_submenu(bar, menu->title().c_str(), G_MENU_MODEL(inner));
         g_object_unref(inner);
     }
     gtk_widget_insert_action_group(m_gtkWindow, "menu", G_ACTION_GROUP(actions));
     g_object_unref(actions);
+    // Once more after the window became key again: the old shortcuts go, or each would fire twice.
+    if (m_shortcuts)
+        gtk_widget_remove_controller(m_gtkWindow, GTK_EVENT_CONTROLLER(m_shortcuts));
+    m_shortcuts = shortcuts;
     gtk_widget_add_controller(m_gtkWindow, GTK_EVENT_CONTROLLER(shortcuts));
     if (m_menuBar)
         gtk_box_remove(GTK_BOX(m_box), m_menuBar);
     m_menuBar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(bar));
     gtk_box_prepend(GTK_BOX(m_box), m_menuBar);
     g_object_unref(bar);
+    updateMenuState();
 }
 
 GtkFileFilter* WindowBackendGtk::fileFilter(const FileChooserRequest& request)
@@ -432,20 +458,34 @@ void WindowBackendGtk::setClipboardText(const std::string& text)
         gdk_clipboard_set_text(gdk_display_get_clipboard(display), text.c_str());
 }
 
-void WindowBackendGtk::readClipboardText(std::function<void(std::string)> completion)
+void WindowBackendGtk::readClipboardText(std::function<void(std::optional<std::string>)> completion)
 {
     auto display = gdk_display_get_default();
     if (!display) {
-        completion("");
+        completion(std::nullopt);
         return;
     }
-    auto keep = new std::function<void(std::string)>(std::move(completion));
+    using Completion = std::function<void(std::optional<std::string>)>;
+    auto keep = new Completion(std::move(completion));
     gdk_clipboard_read_text_async(gdk_display_get_clipboard(display), nullptr, +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(std::string)>> done(static_cast<std::function<void(std::string)>*>(data));
+        std::unique_ptr<Completion> done(static_cast<Completion*>(data));
         char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
-        (*done)(text ? text : "");
+        (*done)(text ? std::optional<std::string>(text) : std::nullopt);
         g_free(text);
     }, keep);
+}
+
+bool WindowBackendGtk::clipboardHasText()
+{
+    auto display = gdk_display_get_default();
+    if (!display)
+        return false;
+    // Another program's clipboard lists MIME types; the text deserializers say which give a string.
+    auto formats = gdk_content_formats_union_deserialize_gtypes(
+        gdk_content_formats_ref(gdk_clipboard_get_formats(gdk_display_get_clipboard(display))));
+    bool text = gdk_content_formats_contain_gtype(formats, G_TYPE_STRING);
+    gdk_content_formats_unref(formats);
+    return text;
 }
 
 }

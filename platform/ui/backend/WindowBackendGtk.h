@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ typedef struct _GtkNativeDialog GtkNativeDialog;
 
 namespace ui {
 
+class KeyCommand;
 class MenuBuilder;
 class Window;
 
@@ -38,8 +40,10 @@ public:
     void windowDidBecomeKey(Window& window) override;
     double scale() const override;
 
-    // The menu bar from the builder's menus; shortcuts are window-wide.
+    // The menu bar from the builder's menus; shortcuts are window-wide. Entries are enabled as
+    // their commands say, checked again at every frame and clipboard change.
     void setMenu(const MenuBuilder& builder);
+    void updateMenuState();
 
     // A file chooser that shows only what the request admits; `completion` gets the chosen
     // paths (empty when cancelled).
@@ -49,8 +53,10 @@ public:
     // The chooser on screen, none when it is closed.
     GtkNativeDialog* fileChooser() const { return m_fileChooser; }
 
+    // The display's clipboard, which the general pasteboard uses: none read when it holds no text.
     static void setClipboardText(const std::string& text);
-    static void readClipboardText(std::function<void(std::string)> completion);
+    static void readClipboardText(std::function<void(std::optional<std::string>)> completion);
+    static bool clipboardHasText();
 
     // Frames GTK had the view tree drawn into, for tests that wait for what is shown.
     int framesDrawn() const { return m_frames; }
@@ -67,6 +73,9 @@ private:
     GtkWidget* m_box = nullptr;
     GtkWidget* m_area = nullptr;
     GtkWidget* m_menuBar = nullptr;
+    void* m_shortcuts = nullptr; // the menu's shortcut controller on the window
+    std::vector<std::pair<void*, std::shared_ptr<KeyCommand>>> m_menuActions; // GSimpleAction, held
+    unsigned long m_clipboardHandler = 0;
     void* m_im = nullptr;
     GtkNativeDialog* m_fileChooser = nullptr;
     bool m_resizing = false;

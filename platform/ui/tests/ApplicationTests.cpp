@@ -1,12 +1,14 @@
-// The application: the launch sequence with the storyboard, the menu bar's shortcuts, key
-// presses routed to the visible controller, the background.
+// The application: the launch sequence with the storyboard, the menu bar's shortcuts and its
+// standard entries, key presses routed to the visible controller, the background.
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableViewController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/tests/ControllerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,16 +71,25 @@ private:
 
 }
 
-TEST(ApplicationTests, StoryboardLaunchMenuKeysAndBackground)
+// The shared application launched from the storyboard with a new delegate; what it opens with
+// the system lands in `opened`.
+static std::shared_ptr<Delegate> launchApplication(std::vector<std::string>& opened)
 {
     ui::Storyboard::registerClass<SettingsStandIn>("UIAccountTableViewController");
     auto application = ui::Application::sharedApplication();
     auto delegate = std::make_shared<Delegate>();
     application->setDelegate(delegate);
-    std::vector<std::string> opened;
-    application->setURLOpenerForTesting([&](const std::string& url) { opened.push_back(url); });
+    application->setURLOpenerForTesting([&opened](const std::string& url) { opened.push_back(url); });
     journal->clear();
-    ASSERT_TRUE(application->launch("Main"));
+    EXPECT_TRUE(application->launch("Main"));
+    return delegate;
+}
+
+TEST(ApplicationTests, StoryboardLaunchMenuKeysAndBackground)
+{
+    auto application = ui::Application::sharedApplication();
+    std::vector<std::string> opened;
+    auto delegate = launchApplication(opened);
     EXPECT_EQ(*journal, (Journal{"buildMenu", "setWindow", "didFinishLaunching root=set", "settings.didAppear"}));
 
     // What the storyboard made: root container, its first child a navigation controller, the
@@ -151,4 +162,77 @@ TEST(ApplicationTests, StoryboardErrorsAreTexts)
     EXPECT_EQ(ui::Storyboard::storyboardWithName("Missing", &problem), nullptr);
     EXPECT_EQ(problem, "no storyboard named Missing in the main bundle");
     std::filesystem::remove_all(dir);
+}
+
+TEST(ApplicationTests, StandardEntriesEditTheFirstResponderAndCloseEndsTheProgram)
+{
+    auto application = ui::Application::sharedApplication();
+    std::vector<std::string> opened;
+    auto delegate = launchApplication(opened);
+    auto window = delegate->window();
+    auto backend = ui::WindowBackendHeadless::attach(window);
+
+    // The desktop's Control stands for Command in the menu's shortcuts.
+    backend->pressKey("h", ui::KeyModifierFlags::Control);
+    settle();
+    EXPECT_EQ(opened.size(), 1u) << "Control-H runs the Command-H entry";
+
+    // Edit: Cut, Copy, Paste, Select All, for whatever holds the focus.
+    auto edit = application->mainMenu().menuForIdentifier(ui::MenuIdentifierEdit);
+    ASSERT_TRUE(edit);
+    std::vector<std::shared_ptr<ui::KeyCommand>> entries;
+    auto inner = std::get<std::shared_ptr<ui::Menu>>(edit->children().front());
+    for (auto& child : inner->children())
+        entries.push_back(std::get<std::shared_ptr<ui::KeyCommand>>(child));
+    ASSERT_EQ(entries.size(), 4u);
+    std::vector<std::string> titles;
+    for (auto& entry : entries)
+        titles.push_back(entry->title() + " " + entry->input());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Cut X", "Copy C", "Paste V", "Select All A"}));
+    auto enabled = [&] {
+        std::string flags;
+        for (auto& entry : entries)
+            flags += entry->isEnabled() ? '1' : '0';
+        return flags;
+    };
+    EXPECT_EQ(enabled(), "0000") << "nothing focused";
+    auto field = ui::TextField::make(cg::Rect(10, 80, 200, 40));
+    window->addSubview(field);
+    field->setText("copy me");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ui::Pasteboard::generalPasteboard().setString("pasted");
+    EXPECT_EQ(enabled(), "0011") << "no selection yet";
+    entries[3]->perform();
+    EXPECT_EQ(enabled(), "1111");
+    entries[1]->perform();
+    EXPECT_EQ(ui::Pasteboard::generalPasteboard().string(), "copy me");
+    field->setSecureTextEntry(true);
+    EXPECT_EQ(enabled(), "0011") << "a password is not cut or copied";
+    backend->pressKey("v", ui::KeyModifierFlags::Control);
+    EXPECT_EQ(field->text(), "copy me") << "the entry follows the focused field";
+    field->removeFromSuperview();
+
+    // Close Window and Quit end the program as the close button does: background, then the loop stops.
+    auto file = application->mainMenu().menuForIdentifier(ui::MenuIdentifierFile);
+    auto last = std::get<std::shared_ptr<ui::Menu>>(file->children().back());
+    ASSERT_EQ(last->children().size(), 2u);
+    EXPECT_EQ(std::get<std::shared_ptr<ui::KeyCommand>>(last->children()[0])->title(), "Close Window");
+    EXPECT_EQ(std::get<std::shared_ptr<ui::KeyCommand>>(last->children()[1])->title(), "Quit");
+    for (auto* letter : {"q", "w"}) {
+        SCOPED_TRACE(letter);
+        journal->clear();
+        auto late = std::make_shared<bool>(false), over = std::make_shared<bool>(false);
+        ns::RunLoop::main().post([&] { backend->pressKey(letter, ui::KeyModifierFlags::Control); });
+        ns::dispatchMainAfter(5, [late, over] {
+            if (*over)
+                return;
+            *late = true;
+            ns::RunLoop::main().stop();
+        });
+        ns::RunLoop::main().run();
+        *over = true;
+        EXPECT_FALSE(*late) << "the main loop went on";
+        EXPECT_EQ(*journal, (Journal{"background"}));
+        application->enterForeground();
+    }
 }
