@@ -170,3 +170,9 @@ std::string DesktopTest::screenshot(const std::string& name)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
 }
+
+void DesktopTest::typeText(const std::string& text)
+{
+    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
+    xdotool("windowfocus " + std::to_string(xid) + " type --delay 20 '" + text + "'");
+}

@@ -68,6 +68,9 @@ protected:
     // build/test-output/desktop/NAME.png; returns the path.
     std::string screenshot(const std::string& name);
 
+    // Text typed as key presses to the window, which gets the focus first (no quote marks).
+    void typeText(const std::string& text);
+
 private:
     void walk(const std::function<bool(const std::shared_ptr<ui::View>&)>& visit) const;
     std::string xPoint(cg::Point at) const;
