@@ -9,6 +9,7 @@
 #include "article/list/UIArticleListTableViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableRowSwipe.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
