@@ -62,6 +62,8 @@ void UIArticleEditViewController::save()
                 root = controller->view();
         const cg::Rect frame = root ? cg::Rect({0, 0}, root->frame().size) : cg::Rect();
         m_postingView = UIArticleProgressView::make(frame);
+        // It covers the whole window, tab bar included, also after the window is resized.
+        m_postingView->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth | ui::AutoresizingMask::FlexibleHeight);
         if (root)
             root->addSubview(m_postingView);
     }

@@ -50,13 +50,45 @@ ScrollView::~ScrollView()
 void ScrollView::setContentSize(cg::Size size)
 {
     m_contentSize = size;
+    keepOffsetInsideContent();
     setNeedsDisplay();
 }
 
 void ScrollView::setContentInset(const cg::EdgeInsets& inset)
 {
     m_contentInset = inset;
+    keepOffsetInsideContent();
     setNeedsDisplay();
+}
+
+void ScrollView::setFrame(const cg::Rect& frame)
+{
+    const cg::Size old = bounds().size;
+    View::setFrame(frame);
+    if (bounds().size != old)
+        keepOffsetInsideContent();
+}
+
+void ScrollView::setBounds(const cg::Rect& bounds)
+{
+    const cg::Size old = this->bounds().size;
+    View::setBounds(bounds);
+    if (this->bounds().size != old)
+        keepOffsetInsideContent();
+}
+
+void ScrollView::keepOffsetInsideContent()
+{
+    // A drag keeps its own offset inside. Only the far edge moves with the content: an offset
+    // above the top (a refresh control showing) stays.
+    if (m_dragging)
+        return;
+    const cg::Point offset = contentOffset(), max = maximumContentOffset();
+    const cg::Point inside(std::min(offset.x, max.x), std::min(offset.y, max.y));
+    if (inside == offset)
+        return;
+    stopAnimation();
+    setContentOffset(inside);
 }
 
 cg::EdgeInsets ScrollView::adjustedContentInset() const
@@ -81,6 +113,7 @@ void ScrollView::safeAreaInsetsMayHaveChanged()
     if (offset.x == oldMin.x)
         target.x = min.x;
     setContentOffset(target);
+    keepOffsetInsideContent();
     setNeedsLayout();
     setNeedsDisplay();
 }

@@ -3,7 +3,8 @@
 // between the content's edges widened by the adjusted content inset: the content inset plus
 // the part of the scroll view that bars cover (its safe area), so content under a translucent
 // bar can always be scrolled into view. A scroll view resting at an edge stays there when the
-// adjustment changes, so the first row starts below the bar. The user moves it by dragging
+// adjustment changes, so the first row starts below the bar. Whenever the content, the inset or
+// the view's size leave the offset past the far edge, it comes back to that edge. The user moves it by dragging
 // (which cancels the touches of the view under the press once the drag begins), with the
 // scroll wheel, or zooms it with Control and the wheel when the delegate names a view to zoom
 // (the zoom scale is kept between its limits). Thin indicators show briefly after a scroll.
@@ -65,6 +66,8 @@ public:
     bool zoomByWheel(cg::Point point, double factor) override;
     void draw(cg::Context& context, const cg::Rect& rect) override;
     void safeAreaInsetsMayHaveChanged() override;
+    void setFrame(const cg::Rect& frame) override;
+    void setBounds(const cg::Rect& bounds) override;
 
 protected:
     bool passesSafeAreaToSubviews() const override { return false; }
@@ -82,6 +85,7 @@ protected:
 
 private:
     cg::Point clamped(cg::Point offset) const;
+    void keepOffsetInsideContent();
     void pan(GestureRecognizer& recognizer);
     void flashIndicators();
     void stopAnimation();

@@ -103,13 +103,14 @@ void TabBarController::layoutContent()
     cg::Rect area = view()->bounds();
     if (auto selected = selectedViewController()) {
         auto child = selected->view();
+        // Below the bar, which stays where it is: what others add over the whole view later
+        // (a save's overlay) covers the bar too.
         if (child->superview() != view())
-            view()->insertSubview(child, 0);
+            view()->insertSubviewBelow(child, m_tabBar.get());
         child->setFrame(area);
     }
     m_tabBar->setFrame(cg::Rect(area.minX(), area.maxY() - TabBar::height, area.width(), TabBar::height));
     tabBarVisibilityChanged();
-    view()->bringSubviewToFront(m_tabBar.get());
     m_tabBar->setNeedsDisplay();
 }
 

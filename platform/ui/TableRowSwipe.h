@@ -1,9 +1,10 @@
 #pragma once
 // A table's row actions as a person at a mouse reaches them: a sideways drag on a row slides it
 // to the left and shows the buttons of its edit actions in the space it leaves, the first action
-// at the right edge; pressing one hides them and runs it. A drag back, a tap anywhere else in the
-// table, a scroll drag or a reload hides them. The table owns one and asks it while it drags and
-// lays out its rows. Main thread only.
+// at the right edge; pressing one hides them and runs it. A drag back, a press anywhere else in
+// the table (it reaches nothing else), a scroll drag, a reload of all rows, of that row or of its
+// section, and an inserted or deleted row or section hide them; reloading other rows leaves them.
+// The table owns one and asks it while it drags and lays out its rows. Main thread only.
 
 #include "platform/graphics/Point.h"
 #include "platform/graphics/Rect.h"

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/StringDrawing.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/RefreshControl.h"
@@ -183,6 +184,7 @@ void TableView::rebuildGeometry()
 {
     auto source = dataSource();
     auto d = delegate();
+    const std::vector<Section> before = std::move(m_sections);
     m_sections.clear();
     long count = source ? std::max(0L, source->numberOfSectionsInTableView(*this)) : 0;
     m_sections.resize(size_t(count));
@@ -195,10 +197,18 @@ void TableView::rebuildGeometry()
         long rows = std::max(0L, source->numberOfRowsInSection(*this, s));
         section.rowHeights.resize(size_t(rows));
         section.measured.assign(size_t(rows), true);
+        section.known.assign(size_t(rows), false);
+        const Section* kept = size_t(s) < before.size() ? &before[size_t(s)] : nullptr;
         for (long r = 0; r < rows; ++r) {
             bool automatic = false;
             section.rowHeights[size_t(r)] = rowHeightFor({s, r}, automatic);
             section.measured[size_t(r)] = !automatic;
+            // A row measured before keeps that height until it shows and is measured again:
+            // the estimate would move every row below it (the shown ones jumped at each page).
+            if (automatic && kept && size_t(r) < kept->known.size() && kept->known[size_t(r)]) {
+                section.rowHeights[size_t(r)] = kept->rowHeights[size_t(r)];
+                section.known[size_t(r)] = true;
+            }
         }
     }
     m_geometryValid = true;
@@ -388,6 +398,7 @@ void TableView::tile()
                 if (!height)
                     height = cell->contentView()->heightFromConstraints();
                 section.measured[size_t(path.row)] = true;
+                section.known[size_t(path.row)] = bool(height);
                 if (height && *height != section.rowHeights[size_t(path.row)]) {
                     section.rowHeights[size_t(path.row)] = *height;
                     moved = true;
@@ -451,8 +462,15 @@ void TableView::reloadData()
     }
 }
 
+void TableView::closeSwipeIfReloaded(const std::function<bool(const IndexPath&)>& reloaded)
+{
+    if (auto open = m_swipe->openRow(); open && reloaded(*open))
+        m_swipe->close();
+}
+
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation)
 {
+    closeSwipeIfReloaded([&](const IndexPath& open) { return std::find(paths.begin(), paths.end(), open) != paths.end(); });
     for (auto& path : paths) {
         if (m_selected && *m_selected == path)
             m_selected.reset();
@@ -469,6 +487,7 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, Tabl
 
 void TableView::reloadSections(const IndexSet& sections, TableViewRowAnimation)
 {
+    closeSwipeIfReloaded([&](const IndexPath& open) { return sections.count(open.section) > 0; });
     for (auto it = m_visible.begin(); it != m_visible.end();) {
         if (sections.count(it->first.section)) {
             enqueue(it->second);
@@ -494,8 +513,48 @@ void TableView::endUpdates()
     tile();
 }
 
-void TableView::insertSections(const IndexSet&, TableViewRowAnimation)
+void TableView::shiftKeptSections(const IndexSet& sections, bool inserted)
 {
+    if (inserted) {
+        for (long s : sections)
+            if (s >= 0 && size_t(s) <= m_sections.size())
+                m_sections.insert(m_sections.begin() + s, Section());
+        return;
+    }
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+        if (*it >= 0 && size_t(*it) < m_sections.size())
+            m_sections.erase(m_sections.begin() + *it);
+}
+
+void TableView::shiftKeptRows(const std::vector<IndexPath>& paths, bool inserted)
+{
+    std::vector<IndexPath> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    if (!inserted)
+        std::reverse(sorted.begin(), sorted.end());
+    for (auto& path : sorted) {
+        if (path.section < 0 || size_t(path.section) >= m_sections.size() || path.row < 0)
+            continue;
+        auto& section = m_sections[size_t(path.section)];
+        const size_t r = size_t(path.row);
+        if (inserted && r <= section.rowHeights.size()) {
+            section.rowTops.insert(section.rowTops.begin() + long(std::min(r, section.rowTops.size())), 0);
+            section.rowHeights.insert(section.rowHeights.begin() + long(r), 0);
+            section.measured.insert(section.measured.begin() + long(r), false);
+            section.known.insert(section.known.begin() + long(r), false);
+        } else if (!inserted && r < section.rowHeights.size()) {
+            if (r < section.rowTops.size())
+                section.rowTops.erase(section.rowTops.begin() + long(r));
+            section.rowHeights.erase(section.rowHeights.begin() + long(r));
+            section.measured.erase(section.measured.begin() + long(r));
+            section.known.erase(section.known.begin() + long(r));
+        }
+    }
+}
+
+void TableView::insertSections(const IndexSet& sections, TableViewRowAnimation)
+{
+    shiftKeptSections(sections, true);
     // Paths below the change move, so visible cells are handed out again.
     m_swipe->close();
     dropVisibleCells();
@@ -505,16 +564,19 @@ void TableView::insertSections(const IndexSet&, TableViewRowAnimation)
 
 void TableView::deleteSections(const IndexSet& sections, TableViewRowAnimation animation)
 {
-    insertSections(sections, animation);
-}
-
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation animation)
-{
+    shiftKeptSections(sections, false);
     insertSections({}, animation);
 }
 
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation animation)
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation)
 {
+    shiftKeptRows(paths, true);
+    insertSections({}, animation);
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation)
+{
+    shiftKeptRows(paths, false);
     insertSections({}, animation);
 }
 
@@ -601,6 +663,17 @@ void TableView::dragMoved(cg::Point translation)
 void TableView::dragEnded()
 {
     m_swipe->end();
+}
+
+std::shared_ptr<View> TableView::hitTest(cg::Point point, const Event* event)
+{
+    auto hit = ScrollView::hitTest(point, event);
+    if (!hit || !m_swipe->openRow())
+        return hit;
+    for (auto& button : m_swipe->buttons())
+        if (hit == button || hit->isDescendantOfView(button.get()))
+            return hit;
+    return sharedView();
 }
 
 void TableView::touchesEnded(const TouchSet& touches, const Event&)

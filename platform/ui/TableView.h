@@ -3,8 +3,8 @@
 // data source for the cells of visible rows, puts cells that scroll away into a pool by reuse
 // identifier and hands them back through `dequeueReusableCellWithIdentifier`. Heights are
 // fixed, from the delegate, or automatic (the cell's height constraint, measured when the row
-// first shows; until then the estimate counts). Reloads and batch updates are instant; the
-// animation values are accepted and not shown. Data source and delegate are weak.
+// first shows; until then the estimate counts, or the height the row had before a reload or an
+// update). Reloads and batch updates are instant; the animation values are accepted and not shown. Data source and delegate are weak.
 // Main thread only.
 
 #include "platform/ui/IndexPath.h"
@@ -13,6 +13,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -100,6 +101,9 @@ public:
     void layoutSubviews() override;
     void setFrame(const cg::Rect& frame) override;
     void draw(cg::Context& context, const cg::Rect& rect) override;
+    // While a row shows its actions, a press anywhere but on them comes to the table, which
+    // hides them: it reaches no control of any row.
+    std::shared_ptr<View> hitTest(cg::Point point, const Event* event) override;
     void touchesBegan(const TouchSet& touches, const Event& event) override {}
     void touchesEnded(const TouchSet& touches, const Event& event) override;
 
@@ -119,9 +123,17 @@ private:
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
         std::vector<bool> measured;
+        // Heights that came from a measure, now or before a reload: kept as the row's
+        // estimate until it shows again, so the rows above the shown ones keep their place.
+        std::vector<bool> known;
         double bottom = 0;
     };
     void rebuildGeometry();
+    // The kept heights follow the rows that an update moves.
+    void shiftKeptSections(const IndexSet& sections, bool inserted);
+    void shiftKeptRows(const std::vector<IndexPath>& paths, bool inserted);
+    // A reload of the row that shows its actions hides them.
+    void closeSwipeIfReloaded(const std::function<bool(const IndexPath&)>& reloaded);
     void recomputeOffsets();
     double rowHeightFor(const IndexPath& path, bool& automatic);
     void tile();

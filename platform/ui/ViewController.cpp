@@ -208,6 +208,11 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
         return false;
     }
 
+    // What is edited behind the presented screen ends its editing, so going back to it later
+    // begins editing again (a secure field empties), and keys go to the presented screen.
+    if (auto focused = window->firstResponder())
+        focused->resignFirstResponder();
+
     auto style = controller->m_modalStyle;
     host.m_presented = controller;
     controller->m_presenting = host.sharedController();

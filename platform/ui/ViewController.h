@@ -71,7 +71,8 @@ public:
     // Made for the popover style (none otherwise); says where the popover points.
     std::shared_ptr<PopoverPresentationController> popoverPresentationController();
     // False (and nothing happens) when this controller already presents, `controller` is
-    // already presented or in a container, or this controller's view is in no window.
+    // already presented or in a container, or this controller's view is in no window. The
+    // window's first responder resigns: nothing behind the presented screen stays in editing.
     bool presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
         std::function<void()> completion = {});
     // Dismisses what this controller presents, or else this controller from its presenter.

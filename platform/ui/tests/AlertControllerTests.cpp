@@ -1,4 +1,5 @@
-// Alerts: buttons for actions, handlers run once the alert has gone, text fields.
+// Alerts: buttons for actions, handlers run once the alert has gone, text fields, and the field
+// behind an alert, which begins editing anew when the user goes back to it.
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -82,6 +83,37 @@ TEST(AlertControllerTests, TextFieldsTakeTypedTextForTheHandler)
     stage.shown.backend->typeText("hi there");
     stage.tap(alert, touch);
     EXPECT_EQ(sent, "hi there");
+}
+
+TEST(AlertControllerTests, AFieldEditedBehindAnAlertBeginsEditingAgainWhenTheUserGoesBack)
+{
+    // A password field that empties when editing begins, focused when a failed sign-in's alert
+    // shows: after OK, a click on it empties it, and text typed meanwhile never reached it.
+    AlertStage stage;
+    auto field = ui::TextField::make({20, 100, 300, 30});
+    field->setSecureTextEntry(true);
+    field->setClearsOnBeginEditing(true);
+    stage.root->view()->addSubview(field);
+    stage.shown.backend->tap(field->convertPointTo(field->bounds().center(), nullptr));
+    stage.shown.backend->typeText("first-try");
+    ASSERT_TRUE(field->isFirstResponder());
+
+    auto alert = ui::AlertController::alertControllerWithTitle("Error", "Wrong password.", ui::AlertControllerStyle::Alert);
+    auto ok = ui::AlertAction::actionWithTitle("OK", ui::AlertActionStyle::Default);
+    alert->addAction(ok);
+    ASSERT_TRUE(stage.root->presentViewController(alert, true));
+    settle();
+    EXPECT_FALSE(field->isFirstResponder()) << "nothing behind the alert stays in editing";
+    stage.shown.backend->typeText("x");
+    EXPECT_EQ(field->text(), "first-try") << "typing while the alert shows does not reach the field";
+    stage.tap(alert, ok);
+    ASSERT_EQ(stage.root->presentedViewController(), nullptr);
+
+    stage.shown.backend->tap(field->convertPointTo(field->bounds().center(), nullptr));
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), "") << "going back to the field began editing again";
+    stage.shown.backend->typeText("second");
+    EXPECT_EQ(field->text(), "second");
 }
 
 TEST(AlertControllerTests, ActionSheetStacksItsButtonsWithCancelLast)

@@ -1,5 +1,6 @@
 // What the window shows around bars: scroll views under a translucent navigation bar (and over
-// the tab bar) keep their first and last rows in view, opaque bars keep the content below them;
+// the tab bar) keep their first and last rows in view, opaque bars keep the content below them,
+// a view added over the tab controller's view covers its bar;
 // the main screen is the key window's content; tables deselect when they come back; the detail
 // button's glyph and a spinner that turns only its spokes.
 #include "platform/ui/ActivityIndicatorView.h"
@@ -91,6 +92,28 @@ TEST(Bars, TableRowsLieBetweenATranslucentBarAndTheTabBarAndScrollFullyIntoView)
     shell.shown.backend->flush();
     EXPECT_EQ(rowInWindow(table, 0).minY(), shell.barBottom());
     shell.shown.backend->saveSnapshot(snapshotPath("bars-translucent-table"));
+}
+
+TEST(Bars, AViewAddedOverTheTabBarControllersViewCoversTheTabBar)
+{
+    // A save's overlay goes over the whole root view: the tab bar lies under it and takes no
+    // clicks, also after the next layout and a change of tab.
+    auto rows = std::make_shared<Rows>(5);
+    Shell shell(rows);
+    auto root = shell.tabs->view();
+    auto overlay = ui::View::make(root->bounds());
+    overlay->setBackgroundColor(cg::Color(0.1, 0.1, 0.1, 0.5));
+    root->addSubview(overlay);
+    root->setNeedsLayout();
+    shell.shown.backend->flush();
+    const cg::Point onBar(200, shell.tabBarTop() + 20);
+    EXPECT_EQ(shell.shown.window->hitTest(onBar, nullptr), overlay);
+    shell.tabs->setViewControllers({shell.nav, ui::NavigationController::make(std::make_shared<Rows>(2))});
+    shell.tabs->setSelectedIndex(1);
+    shell.shown.backend->flush();
+    EXPECT_EQ(shell.shown.window->hitTest(onBar, nullptr), overlay) << "after a change of tab";
+    EXPECT_EQ(shell.shown.window->hitTest({200, 300}, nullptr), overlay);
+    shell.shown.backend->saveSnapshot(snapshotPath("bars-overlay-over-tab-bar"));
 }
 
 TEST(Bars, AnOpaqueBarKeepsTheContentBelowItUnadjusted)

@@ -1,5 +1,6 @@
 // Tables: only visible rows get cells and cells are reused on scroll; automatic heights from
-// constraints; sections, selection, updates and the scroll calls screens rely on.
+// constraints, kept through reloads so the shown rows stay; the offset kept inside shorter
+// content; sections, selection, updates, row actions and the scroll calls screens rely on.
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Button.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
 
 using namespace uitest;
@@ -286,4 +289,151 @@ TEST(TableViewTests, ASidewaysDragUncoversTheRowActionsAndPressingOneRunsIt)
     backend.drag({300, 44 + 20}, {100, 44 + 20});
     EXPECT_FALSE(swipe.openRow());
     EXPECT_EQ(stage.screen->performed.size(), 1u);
+}
+
+namespace {
+
+// The window point of each shown row's top, by row.
+std::map<ui::IndexPath, double> shownTops(ui::TableView& table)
+{
+    std::map<ui::IndexPath, double> tops;
+    for (auto& path : table.indexPathsForVisibleRows())
+        tops[path] = table.rectForRowAtIndexPath(path).minY() - table.contentOffset().y;
+    return tops;
+}
+
+}
+
+TEST(TableViewTests, RowsAddedBelowLeaveTheShownRowsWhereTheyAre)
+{
+    // Measured rows of 50 to 70 points over an estimate of 88, scrolled to the end: a reload or
+    // an insertion that adds rows below must not move what the user looks at.
+    struct Case {
+        const char* name;
+        std::function<void(ui::TableView&)> add;
+    };
+    const std::vector<Case> cases{
+        {"reload with more rows", [](ui::TableView& table) { table.reloadData(); }},
+        {"rows inserted below", [](ui::TableView& table) {
+             std::vector<ui::IndexPath> paths;
+             for (long r = 20; r < 40; ++r)
+                 paths.push_back({0, r});
+             table.insertRowsAtIndexPaths(paths, ui::TableViewRowAnimation::Fade);
+         }},
+        {"a shown row reloaded", [](ui::TableView& table) {
+             table.reloadRowsAtIndexPaths({{0, 19}}, ui::TableViewRowAnimation::None);
+         }},
+    };
+    for (auto& c : cases) {
+        auto screen = std::make_shared<Growing>();
+        screen->rows = 20;
+        screen->tableView()->setEstimatedRowHeight(88);
+        TableStage stage(screen);
+        auto& table = stage.table();
+        table.scrollToRowAtIndexPath({0, 19}, ui::TableViewScrollPosition::Bottom, false);
+        const auto before = shownTops(table);
+        ASSERT_FALSE(before.empty());
+        screen->rows = 40;
+        c.add(table);
+        stage.shown.backend->flush();
+        for (auto& [path, top] : before)
+            EXPECT_EQ(table.rectForRowAtIndexPath(path).minY() - table.contentOffset().y, top)
+                << c.name << ": row " << path.row << " moved";
+    }
+}
+
+TEST(TableViewTests, TheOffsetComesBackInsideTheContentWhenItGetsShorter)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TableStage&)> shorten;
+        long lastRow;
+    };
+    const std::vector<Case> cases{
+        {"reload with fewer rows", [](TableStage& stage) {
+             stage.screen->rows = 5;
+             stage.table().reloadData();
+         }, 4},
+        {"rows deleted", [](TableStage& stage) {
+             std::vector<ui::IndexPath> paths;
+             for (long r = 30; r < 100; ++r)
+                 paths.push_back({0, r});
+             stage.screen->rows = 30;
+             stage.table().deleteRowsAtIndexPaths(paths, ui::TableViewRowAnimation::Fade);
+         }, 29},
+        {"a taller window", [](TableStage& stage) { stage.shown.backend->resize({400, 700}); }, 99},
+    };
+    for (auto& c : cases) {
+        TableStage stage(std::make_shared<Rows>(100));
+        auto& table = stage.table();
+        table.setContentOffset(table.maximumContentOffset());
+        c.shorten(stage);
+        stage.shown.backend->flush();
+        EXPECT_EQ(table.contentOffset().y, table.maximumContentOffset().y) << c.name;
+        EXPECT_EQ(textOf(table.cellForRowAtIndexPath({0, c.lastRow})), "Row 0." + std::to_string(c.lastRow))
+            << c.name << ": the last row shows";
+    }
+
+    // Above the top (a refresh control showing) the offset stays where it was put.
+    TableStage stage(std::make_shared<Rows>(3));
+    auto& table = stage.table();
+    table.setContentOffset({0, -ui::RefreshControl::height});
+    table.reloadData();
+    EXPECT_EQ(table.contentOffset().y, -ui::RefreshControl::height);
+}
+
+namespace {
+
+// Rows with a button of their own (a row's like button, say).
+class RowsWithButtons : public Rows {
+public:
+    RowsWithButtons() : Rows(10) {}
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override
+    {
+        auto cell = Rows::cellForRowAtIndexPath(table, path);
+        if (cell->contentView()->subviews().empty() || !std::dynamic_pointer_cast<ui::Button>(cell->contentView()->subviews().back())) {
+            auto button = ui::Button::make({10, 4, 60, 36}, ui::ButtonType::Custom);
+            button->addAction([this, weak = std::weak_ptr<ui::TableViewCell>(cell)](ui::Control&) {
+                pressedOn.push_back(textOf(weak.lock()));
+            }, ui::ControlEvents::TouchUpInside);
+            cell->contentView()->addSubview(button);
+        }
+        return cell;
+    }
+    std::vector<std::string> pressedOn;
+};
+
+}
+
+TEST(TableViewTests, WhileARowShowsItsActionsAPressElsewhereOnlyHidesThem)
+{
+    auto screen = std::make_shared<RowsWithButtons>();
+    TableStage stage(screen);
+    auto& table = stage.table();
+    auto& swipe = table.rowSwipe();
+    auto& backend = *stage.shown.backend;
+    const double row2 = 44 * 2 + 22, row4 = 44 * 4 + 22;
+    auto open = [&] {
+        backend.drag({300, row2}, {120, row2});
+        ASSERT_EQ(swipe.openRow(), (ui::IndexPath{0, 2}));
+    };
+
+    open();
+    backend.tap({40, row4});
+    EXPECT_FALSE(swipe.openRow()) << "the press hid the actions";
+    EXPECT_TRUE(screen->pressedOn.empty()) << "and did not reach the other row's button";
+    backend.tap({40, row4});
+    EXPECT_EQ(screen->pressedOn, (std::vector<std::string>{"Row 0.4"})) << "the next press does";
+
+    // Reloading other rows leaves the open row open; reloading it, or its section, hides it.
+    open();
+    table.reloadRowsAtIndexPaths({{0, 5}}, ui::TableViewRowAnimation::None);
+    EXPECT_EQ(swipe.openRow(), (ui::IndexPath{0, 2}));
+    EXPECT_LT(table.cellForRowAtIndexPath({0, 2})->frame().minX(), 0) << "still slid aside";
+    table.reloadRowsAtIndexPaths({{0, 2}}, ui::TableViewRowAnimation::None);
+    EXPECT_FALSE(swipe.openRow());
+    open();
+    table.reloadSections({0}, ui::TableViewRowAnimation::None);
+    EXPECT_FALSE(swipe.openRow());
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 2})->frame().minX(), 0);
 }
