@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +17,10 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -558,6 +563,83 @@ TEST_F(PelkRequestManagerTest, DamagedEntriesStillServeAndAreReplaced)
     EXPECT_EQ(server.totalRequests(), 2);
     EXPECT_EQ(cache().loadDataForKey(shortened).data(), bytes("whole body"));
     EXPECT_TRUE(cache().loadDataForKey(garbage).available());
+}
+
+// Notes whether anybody opens a FIFO for reading, and lets such a reader go at once (it then
+// reads an empty file) instead of leaving it blocked: a frozen test fails rather than hangs.
+class FifoReaderWatch {
+public:
+    explicit FifoReaderWatch(std::string path)
+        : m_path(std::move(path))
+        , m_thread([this] {
+            while (!m_stop) {
+                // Opening for writing without waiting succeeds only while a reader holds it.
+                int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    struct stat info {};
+                    // Once the entry is stored afresh the path is a regular file again.
+                    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+                        m_opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        })
+    {
+    }
+    ~FifoReaderWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    std::string m_path;
+    std::atomic<bool> m_stop{false}, m_opened{false};
+    std::thread m_thread;
+};
+
+TEST_F(PelkRequestManagerTest, EntryWithoutAReadableBodyIsFetchedWholeAndStoredAfresh)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& body)> damage;
+    };
+    const Case cases[] = {
+        {"body removed", [](const std::string& body) { fs::remove(body); }},
+        {"body a FIFO", [](const std::string& body) {
+             fs::remove(body);
+             ASSERT_EQ(::mkfifo(body.c_str(), 0600), 0);
+         }},
+        {"body a folder", [](const std::string& body) {
+             fs::remove(body);
+             fs::create_directories(body + "/inside");
+         }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string path = "/nobody" + std::to_string(i);
+        const std::string address = server.url(path);
+        // The site still has the version whose validators are stored: sent back, they would
+        // earn a 304 and leave the picture blank.
+        server.setReply(path, {200, "picture", "\"v1\"", "M1", std::nullopt});
+        storeStale(address, "old", "\"v1\"", "M1");
+        const std::string body = base(address) + ".dat";
+        cases[i].damage(body);
+        FifoReaderWatch watch(body);
+
+        auto calls = newCalls();
+        EXPECT_FALSE(manager().request(address, recorder(calls)));
+        ASSERT_TRUE(waitFor(calls, 1));
+        EXPECT_EQ(calls->at(0), answer("picture", true, std::nullopt));
+        auto headers = server.lastHeaders(path);
+        EXPECT_EQ(headers.count("if-none-match"), 0u);
+        EXPECT_EQ(headers.count("if-modified-since"), 0u);
+        EXPECT_FALSE(watch.opened());
+        EXPECT_TRUE(fs::is_regular_file(body));
+        EXPECT_EQ(manager().cached(address), bytes("picture"));
+    }
 }
 
 TEST_F(PelkRequestManagerTest, CleanedCacheIsFilledAgain)
