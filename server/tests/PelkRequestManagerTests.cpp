@@ -1,5 +1,6 @@
 #include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
+#include "tests/support/FifoReaderWatch.h"
 #include "tests/support/PelkCacheTestServer.h"
 
 #include "platform/foundation/Clock.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -18,9 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -565,41 +563,6 @@ TEST_F(PelkRequestManagerTest, DamagedEntriesStillServeAndAreReplaced)
     EXPECT_TRUE(cache().loadDataForKey(garbage).available());
 }
 
-// Notes whether anybody opens a FIFO for reading, and lets such a reader go at once (it then
-// reads an empty file) instead of leaving it blocked: a frozen test fails rather than hangs.
-class FifoReaderWatch {
-public:
-    explicit FifoReaderWatch(std::string path)
-        : m_path(std::move(path))
-        , m_thread([this] {
-            while (!m_stop) {
-                // Opening for writing without waiting succeeds only while a reader holds it.
-                int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    struct stat info {};
-                    // Once the entry is stored afresh the path is a regular file again.
-                    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
-                        m_opened = true;
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        })
-    {
-    }
-    ~FifoReaderWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    std::string m_path;
-    std::atomic<bool> m_stop{false}, m_opened{false};
-    std::thread m_thread;
-};
-
 TEST_F(PelkRequestManagerTest, EntryWithoutAReadableBodyIsFetchedWholeAndStoredAfresh)
 {
     struct Case {
@@ -627,7 +590,7 @@ TEST_F(PelkRequestManagerTest, EntryWithoutAReadableBodyIsFetchedWholeAndStoredA
         storeStale(address, "old", "\"v1\"", "M1");
         const std::string body = base(address) + ".dat";
         cases[i].damage(body);
-        FifoReaderWatch watch(body);
+        testsupport::FifoReaderWatch watch(body);
 
         auto calls = newCalls();
         EXPECT_FALSE(manager().request(address, recorder(calls)));

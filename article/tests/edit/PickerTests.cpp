@@ -11,6 +11,7 @@
 #include "platform/media/tests/TestMovie.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/FileChooser.h"
+#include "tests/support/FifoReaderWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -180,11 +181,13 @@ TEST(StripPickers, PicturesAndFilesThatCannotBeReadAreRefusedByName)
     const std::string pipe = files.folder + "/pipe.txt";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     files.answer = std::vector<std::string> {pipe, files.write("empty.txt", "")};
+    testsupport::FifoReaderWatch filesWatch(pipe);
     files.tapAddTile();
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return files.presented<ui::AlertController>() != nullptr; }, 5));
     EXPECT_EQ(files.presented<ui::AlertController>()->message(), "Can't read \"pipe.txt\".");
     ASSERT_EQ(files.strip->filesArray()->size(), 1u) << "an empty file is a file";
     EXPECT_EQ((*files.strip->filesArray())[0]->fileName(), "empty.txt");
+    EXPECT_FALSE(filesWatch.opened());
 }
 
 // A movie whose copy into Documents fails (a full disk; here Documents cannot be written, or
@@ -201,6 +204,7 @@ TEST(StripPickers, MovieFileThatCannotBeCopiedIsRefusedByName)
     av::test::makeMovie(movie, spec);
     const std::string pipe = stage.folder + "/pipe.mp4";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testsupport::FifoReaderWatch watch(pipe);
 
     struct Case {
         const char* name;
@@ -233,6 +237,7 @@ TEST(StripPickers, MovieFileThatCannotBeCopiedIsRefusedByName)
         EXPECT_EQ(stage.counter->counted, 0);
         EXPECT_TRUE(stage.strip->videosArray()->empty());
     }
+    EXPECT_FALSE(watch.opened());
     for (const auto& entry : fs::directory_iterator(documents))
         EXPECT_EQ(entry.path().filename().string().find("_holiday"), std::string::npos) << "no copy left";
 }
