@@ -8,11 +8,13 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/AssetExportSession.h"
 #include "platform/notify/UserNotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Window.h"
+#include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
@@ -24,6 +26,10 @@ std::weak_ptr<AppDelegate> AppDelegate::weakSelf()
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application&, const ns::Json&)
 {
+    // Half-written files of a run that was killed (a conversion's output, a cache entry's
+    // file) go before anything of this run writes beside them.
+    PelkCache::sharePelkCache().removeLeftovers();
+    av::AssetExportSession::removeLeftovers(ns::documentsDirectory());
     PelkRequestManager::defaultPelkRequestManager().setPrintLog(true);
 
     auto server = PelkServer::shareServer();

@@ -1,6 +1,6 @@
 // The application's start-up: the server client's settings, the notification permission in
 // each of its states, the tip and its Cancel, who-am-I and the hand-over, the background, and
-// the File menu's Home Folder entry.
+// the File menu's Home Folder entry, and the removal of what a killed run left half-written.
 #include "AppTestSupport.h"
 
 #include "platform/foundation/FileManager.h"
@@ -9,7 +9,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
+#include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 #include "server/client/PelkServerUserObject.h"
 
 using namespace apptest;
@@ -238,4 +244,66 @@ TEST_F(AppLaunch, HomeFolderEntryOfTheFileMenu)
     backend->pressKey("h");
     settle(0.05);
     EXPECT_EQ(m_opened.size(), 1u) << "H alone is no shortcut";
+}
+
+// A killed run leaves what its writers had not finished: a conversion's temporary beside its
+// output in Documents and an atomic write's temporary beside a cache entry's file. The next
+// start removes exactly those; a file of the same name made otherwise (a saved attachment, a
+// user's own file in a folder of their own) or of a near name stays.
+TEST_F(AppLaunch, LeftoversOfAKilledRunGoAtStartAndLookAlikesStay)
+{
+    namespace fs = std::filesystem;
+    setPermission(un::AuthorizationStatus::authorized);
+    const std::string documents = ns::documentsDirectory();
+    auto& cache = PelkCache::sharePelkCache();
+    const std::string entry = cache.getFileForHash(cache.hashForKey("https://example.org/face"), true);
+    ASSERT_TRUE(ns::FileManager::writeString(entry + ".dat", "picture", true));
+
+    // Made the way the writers make them: a unique name from mkstemp, private to the user.
+    auto leftover = [](const std::string& pattern) {
+        std::string path = pattern;
+        int fd = ::mkstemp(path.data());
+        EXPECT_GE(fd, 0) << pattern;
+        EXPECT_EQ(::write(fd, "half", 4), 4);
+        ::close(fd);
+        return path;
+    };
+    auto own = [](const std::string& path, fs::perms mode) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << "mine";
+        fs::permissions(path, mode);
+        return path;
+    };
+    const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms privateMode = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string stem = fs::path(entry).filename();
+    const std::vector<std::string> gone {
+        leftover(documents + "/IMG_0001.MOV.partial-XXXXXX"),
+        leftover(documents + "/holiday 2.mp4.partial-XXXXXX"),
+        leftover(fs::path(entry).parent_path().string() + "/." + stem + ".dat.XXXXXX"),
+        leftover(fs::path(entry).parent_path().string() + "/." + stem + "mod.XXXXXX"),
+    };
+    const std::vector<std::string> kept {
+        entry + ".dat",
+        own(documents + "/report.pdf.partial-Ab12Cd", shared),       // an attachment saved under that name
+        own(documents + "/mine/clip.mp4.partial-Ab12Cd", privateMode), // not beside a conversion's output
+        own(documents + "/clip.mp4.partial-Ab12C", privateMode),       // not the writer's six characters
+        own(documents + "/clip.mp4.partial-Ab12Cd.txt", privateMode),
+        own(documents + "/." + stem + ".dat.Ab12Cd", privateMode),     // a cache temporary's name outside the cache
+        own(cache.rootPath() + "/." + stem + ".dat.Ab12Cd", privateMode),
+        own(fs::path(entry).parent_path().string() + "/.notes.txt.Ab12Cd", privateMode),
+    };
+    fs::create_directories(documents + "/folder.mp4.partial-Ab12Cd");
+
+    ns::LogCapture log;
+    launch(log);
+    for (const auto& path : gone)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_directory(documents + "/folder.mp4.partial-Ab12Cd"));
+    for (const auto& path : kept)
+        fs::remove(path);
+    fs::remove_all(documents + "/mine");
+    fs::remove_all(documents + "/folder.mp4.partial-Ab12Cd");
 }

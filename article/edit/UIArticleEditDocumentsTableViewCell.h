@@ -1,9 +1,10 @@
 #pragma once
 // What the file strip and the MP3 strip of the article editor share: the add tile opens the
-// document picker for one document type, each picked document becomes an item (an unreadable
-// one too, without content), and an added item comes with its tile in an animated batch of its
-// own and a report of the count. `Self` is the strip that derives from this; it adopts the
-// tiles' delegates and names the operations as its owner knows them. Main thread.
+// document picker for one document type, each picked document that could be read becomes an
+// item (an unreadable one is refused with an alert naming it), and an added item comes with its
+// tile in an animated batch of its own and a report of the count. `Self` is the strip that
+// derives from this; it adopts the tiles' delegates, names the operations as its owner knows
+// them and tells whether an item holds its content (`hasContent`). Main thread.
 
 #include "article/edit/UIArticleEditItemsTableViewCell.h"
 #include "platform/ui/DocumentPickerViewController.h"
@@ -27,9 +28,17 @@ public:
 
     void didPickDocumentsAtURLs(ui::DocumentPickerViewController&, const std::vector<std::string>& urls) override
     {
-        // Each item reads its file under the file's security-scoped access.
-        for (const auto& url : urls)
-            addItemWith(std::make_shared<Item>(url));
+        // Each item reads its file under the file's security-scoped access; one that could not
+        // be read is refused.
+        std::vector<std::string> unreadable;
+        for (const auto& url : urls) {
+            auto item = std::make_shared<Item>(url);
+            if (Self::hasContent(*item))
+                addItemWith(std::move(item));
+            else
+                unreadable.push_back(item->fileName().value_or(url));
+        }
+        this->presentRefusal("read", unreadable);
     }
     void documentPickerWasCancelled(ui::DocumentPickerViewController&) override {}
 

@@ -2,7 +2,7 @@
 // The file strip of the article editor: one tile per attached file, in the article's order,
 // then the add tile, which opens the document picker for any files. It owns its items and the
 // dictionaries of the server files removed from it, and reports every change to its delegate,
-// the editor. Main thread. An unreadable picked file still becomes an item, without content.
+// the editor. Main thread. An unreadable picked file is refused with an alert that names it.
 
 #include "article/edit/AddFileCollectionViewCell.h"
 #include "article/edit/FileCollectionViewCell.h"
@@ -31,6 +31,7 @@ public:
     // Appends the item and its tile in an animated batch of its own and reports the count.
     void addFileWith(std::shared_ptr<NSArticleFileObject> item) { addItemWith(std::move(item)); }
     void selectFile() { selectDocuments(); }
+    static bool hasContent(const NSArticleFileObject& item) { return item.fileContent().has_value(); }
 
     void removeFileCollectionViewCell(FileCollectionViewCell& cell) override { removeItemTile(cell); }
     void textChangedCollectionViewCell(FileCollectionViewCell& cell) override { reportTextAndValueChanged(); }

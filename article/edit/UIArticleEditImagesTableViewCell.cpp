@@ -2,6 +2,7 @@
 
 #include "article/media/NSArticleFileURL.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Path.h"
 #include "platform/graphics/Image.h"
 
 std::shared_ptr<UIArticleEditImagesTableViewCell> UIArticleEditImagesTableViewCell::make(ui::TableViewCellStyle style,
@@ -71,11 +72,19 @@ void UIArticleEditImagesTableViewCell::imagePickerControllerDidCancel(ui::ImageP
 
 void UIArticleEditImagesTableViewCell::didPickDocumentsAtURLs(ui::DocumentPickerViewController&, const std::vector<std::string>& urls)
 {
+    std::vector<std::string> unreadable;
     for (const auto& url : urls) {
         NSArticleFileURL::startAccessingSecurityScopedResource(url);
-        auto item = std::make_shared<NSArticleImageObject>();
-        item->setImage(cg::Image::imageWithContentsOfFile(NSArticleFileURL::pathForURL(url)));
-        collectionView()->performBatchUpdates([&] { addImageWith(item); }, nullptr);
+        const std::string path = NSArticleFileURL::pathForURL(url);
+        // A file that is no picture (empty, or a header without one) is refused, not added blank.
+        if (auto picture = cg::Image::imageWithContentsOfFile(path)) {
+            auto item = std::make_shared<NSArticleImageObject>();
+            item->setImage(std::move(picture));
+            collectionView()->performBatchUpdates([&] { addImageWith(item); }, nullptr);
+        } else {
+            unreadable.push_back(ns::lastPathComponent(path));
+        }
         NSArticleFileURL::stopAccessingSecurityScopedResource(url);
     }
+    presentRefusal("read", unreadable);
 }

@@ -2,8 +2,8 @@
 // The image strip of the article editor: one tile per image, in the article's order, then the
 // add tile, which opens the photo library (on the desktop, a choice of the photo library or
 // picture files). It owns its items and the dictionaries of the server images removed from
-// it, and reports every change to its delegate, the editor. Main thread. An unreadable picked
-// picture still becomes an item, without a picture.
+// it, and reports every change to its delegate, the editor. Main thread. A picked file that is
+// no readable picture adds nothing: an alert names it ("Can't read ...").
 
 #include "article/edit/AddImageCollectionViewCell.h"
 #include "article/edit/ImageCollectionViewCell.h"

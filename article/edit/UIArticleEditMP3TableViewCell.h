@@ -2,8 +2,8 @@
 // The MP3 strip of the article editor: one tile per recording, in the article's order, then
 // the add tile, which opens the document picker for MP3 files. It owns its items and the
 // dictionaries of the server recordings removed from it, and reports every change to its
-// delegate, the editor. Main thread. An unreadable picked file still becomes an item, without
-// content.
+// delegate, the editor. Main thread. An unreadable picked file is refused with an alert that
+// names it.
 
 #include "article/edit/AddMP3CollectionViewCell.h"
 #include "article/edit/MP3CollectionViewCell.h"
@@ -32,6 +32,7 @@ public:
     // Appends the item and its tile in an animated batch of its own and reports the count.
     void addMediaWith(std::shared_ptr<NSArticleMP3Object> item) { addItemWith(std::move(item)); }
     void selectMP3() { selectDocuments(); }
+    static bool hasContent(const NSArticleMP3Object& item) { return item.mp3Content().has_value(); }
 
     void removeMP3CollectionViewCell(MP3CollectionViewCell& cell) override { removeItemTile(cell); }
     void textChangedCollectionViewCell(MP3CollectionViewCell& cell) override { reportTextAndValueChanged(); }

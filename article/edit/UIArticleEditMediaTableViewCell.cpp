@@ -198,6 +198,19 @@ void UIArticleEditMediaTableViewCell::presentDocumentPicker(std::vector<std::str
     present(picker, true);
 }
 
+void UIArticleEditMediaTableViewCell::presentRefusal(const std::string& verb, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    std::string list;
+    for (const auto& name : names)
+        list += (list.empty() ? "\"" : ", \"") + name + "\"";
+    auto alert = ui::AlertController::alertControllerWithTitle("Error", "Can't " + verb + " " + list + ".",
+                                                               ui::AlertControllerStyle::Alert);
+    alert->addAction(ui::AlertAction::actionWithTitle("OK", ui::AlertActionStyle::Default));
+    present(alert, false);
+}
+
 void UIArticleEditMediaTableViewCell::presentSourceChoice(std::function<void()> photo, std::function<void()> file)
 {
     auto alert = ui::AlertController::alertControllerWithTitle("Video", "Select video from photos or file?",

@@ -152,12 +152,26 @@ void UIArticleEditVideosTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePi
     // The picker stays up while the conversion runs; progress is not shown.
     std::weak_ptr<UIArticleEditVideosTableViewCell> weak = self();
     auto shown = std::static_pointer_cast<ui::ViewController>(picker.shared_from_this());
-    NSMov2Mp4().convertMovSourceURL(sourcePath, target, [weak, item, shown, target](bool finished, float, const std::optional<av::Error>&) {
+    const std::string name = ns::lastPathComponent(sourcePath);
+    NSMov2Mp4().convertMovSourceURL(sourcePath, target,
+        [weak, item, shown, target, name](bool finished, float, const std::optional<av::Error>& error) {
         if (!finished)
             return;
-        ns::dispatchMain([weak, item, shown, target] {
+        ns::dispatchMain([weak, item, shown, target, name, failed = error.has_value()] {
             pendingTargets().erase(target);
-            if (auto strip = weak.lock())
+            auto strip = weak.lock();
+            // No copy (no preset fits, the export failed, a full disk): nothing to upload.
+            if (failed || !ns::FileManager::fileExists(target)) {
+                ns::FileManager::removeItem(target);
+                if (strip)
+                    strip->forgetCopy(target);
+                shown->dismissViewControllerAnimated(true, [strip, name] {
+                    if (strip)
+                        presentRefusal("copy", {name});
+                });
+                return;
+            }
+            if (strip)
                 strip->addVideoItemWith(item);
             else
                 ns::FileManager::removeItem(target); // its editor has ended
@@ -173,17 +187,22 @@ void UIArticleEditVideosTableViewCell::imagePickerControllerDidCancel(ui::ImageP
 
 void UIArticleEditVideosTableViewCell::didPickDocumentsAtURLs(ui::DocumentPickerViewController&, const std::vector<std::string>& urls)
 {
+    std::vector<std::string> uncopied;
     for (const auto& url : urls) {
         NSArticleFileURL::startAccessingSecurityScopedResource(url);
         std::string path = NSArticleFileURL::pathForURL(url);
         std::string name = ns::format("%d_", int(ns::random32() % 1000000)) + ns::lastPathComponent(path);
         std::string target = freeDocumentsPath(name);
-        // A failed copy is not reported: the item points at the target all the same.
-        if (ns::FileManager::copyItem(path, target))
+        // A copy that failed (unreadable, a full disk) leaves nothing to upload: refused.
+        if (ns::FileManager::copyItem(path, target)) {
             m_copies.push_back(target);
-        auto item = std::make_shared<NSArticleVideoObject>();
-        item->setVideoFile(target);
-        addVideoItemWith(item);
+            auto item = std::make_shared<NSArticleVideoObject>();
+            item->setVideoFile(target);
+            addVideoItemWith(item);
+        } else {
+            uncopied.push_back(ns::lastPathComponent(path));
+        }
         NSArticleFileURL::stopAccessingSecurityScopedResource(url);
     }
+    presentRefusal("copy", uncopied);
 }

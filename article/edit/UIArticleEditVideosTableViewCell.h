@@ -9,8 +9,8 @@
 // The strip keeps the paths of the copies it made and removes those not uploaded when the
 // editor ends. The strip owns its items and the dictionaries of the server videos
 // removed from it, and reports every change to its delegate, the editor.
-// Main thread; the conversion's end is handed over from the export's thread. Nothing is shown
-// on a failure: a failed conversion or copy still adds the item, pointing at its target path.
+// Main thread; the conversion's end is handed over from the export's thread. A conversion or
+// copy that failed adds nothing: an alert names the movie ("Can't copy ...").
 
 #include "article/edit/AddVideoCollectionViewCell.h"
 #include "article/edit/VideoCollectionViewCell.h"

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,11 @@ std::optional<std::vector<std::string>> FileManager::subpaths(const std::string&
     return result;
 }
 
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path)
+{
+    return entriesOf(path);
+}
+
 bool FileManager::removeItem(const std::string& path, std::string* error)
 {
     struct stat info {};
@@ -203,8 +209,11 @@ bool FileManager::copyItem(const std::string& from, const std::string& to, std::
             return fail(error, "cannot create", to);
         return true;
     }
-    if (!S_ISDIR(info.st_mode))
+    // Reading a FIFO or a device would wait or never end: only files, folders and links copy.
+    if (S_ISREG(info.st_mode))
         return copyFile(from, to, info.st_mode, error);
+    if (!S_ISDIR(info.st_mode))
+        return fail(error, "cannot copy", from, EINVAL);
     if (::mkdir(to.c_str(), info.st_mode & 07777) != 0)
         return fail(error, "cannot create folder", to);
     auto children = entriesOf(from);
@@ -239,6 +248,24 @@ bool FileManager::writeAtomically(const std::string& path, const void* data, siz
     return true;
 }
 
+bool FileManager::isTemporarySuffix(std::string_view text)
+{
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+std::optional<std::string> FileManager::atomicWriteTarget(const std::string& temporaryName)
+{
+    // "." + at least one character + "." + six.
+    constexpr size_t kTail = 7;
+    if (temporaryName.size() < 2 + kTail || temporaryName.front() != '.'
+        || temporaryName[temporaryName.size() - kTail] != '.'
+        || !isTemporarySuffix(std::string_view(temporaryName).substr(temporaryName.size() - 6)))
+        return std::nullopt;
+    return temporaryName.substr(1, temporaryName.size() - 1 - kTail);
+}
+
 bool FileManager::writeData(const std::string& path, const Bytes& data, bool atomically, std::string* error)
 {
     if (atomically)
@@ -259,7 +286,12 @@ bool FileManager::writeString(const std::string& path, const std::string& text, 
 
 std::optional<Bytes> FileManager::contentsOfFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO for reading waits for a writer, a device may act on being opened: only a
+    // regular file is opened at all, and without waiting should it be swapped in between.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+        return std::nullopt;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ns {
@@ -38,19 +39,31 @@ public:
     // Every item below `path`, relative to it, folders before their contents; links are listed
     // but not followed. None when `path` is not a readable folder.
     static std::optional<std::vector<std::string>> subpaths(const std::string& path);
+    // The names of the items directly in `path`, in no set order; none when it is not a
+    // readable folder.
+    static std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path);
     // Removes a file, a link or a whole tree. A missing item is a failure.
     static bool removeItem(const std::string& path, std::string* error = nullptr);
-    // Copies a file or a tree; fails when `to` exists already.
+    // Copies a file or a tree; fails when `to` exists already, and for a FIFO, a device or a
+    // socket, which is never opened.
     static bool copyItem(const std::string& from, const std::string& to, std::string* error = nullptr);
 
     static bool writeData(const std::string& path, const Bytes& data, bool atomically,
                           std::string* error = nullptr);
     static bool writeString(const std::string& path, const std::string& text, bool atomically,
                             std::string* error = nullptr);
-    // Atomic write with the given permission bits (0600 for private files).
+    // Atomic write with the given permission bits (0600 for private files). The temporary is
+    // "." + the file's name + "." + six letters or digits, in the file's folder.
     static bool writeAtomically(const std::string& path, const void* data, size_t size, unsigned mode,
                                 std::string* error = nullptr);
-    // None for a missing, unreadable or non-regular file.
+    // For the name of an atomic write's temporary (".name.Ab12Cd"), the name it was to
+    // replace ("name"); none for any other name. What a killed process left is told by this.
+    static std::optional<std::string> atomicWriteTarget(const std::string& temporaryName);
+    // Whether `text` is what a unique temporary name has in place of "XXXXXX": six ASCII
+    // letters or digits.
+    static bool isTemporarySuffix(std::string_view text);
+    // None for a missing, unreadable or non-regular file; a non-regular one (a folder, a FIFO,
+    // a device) is never opened, so the call never waits on it.
     static std::optional<Bytes> contentsOfFile(const std::string& path);
     // None also when the contents are not valid UTF-8.
     static std::optional<std::string> stringWithContentsOfFile(const std::string& path);

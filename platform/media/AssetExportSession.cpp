@@ -1,14 +1,37 @@
 #include "platform/media/AssetExportSession.h"
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Path.h"
 #include "platform/foundation/Thread.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MovieTranscoder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace av {
 
 std::vector<std::string> AssetExportSession::exportPresetsCompatibleWithAsset(const std::shared_ptr<Asset>& asset)
 {
     return asset ? ExportPreset::compatibleWith(*asset) : std::vector<std::string>{};
+}
+
+int AssetExportSession::removeLeftovers(const std::string& folder)
+{
+    int removed = 0;
+    // Only the folder's own entries: an export writes beside its output, never below.
+    for (const auto& name : ns::FileManager::contentsOfDirectory(folder).value_or(std::vector<std::string>())) {
+        if (!detail::MovieTranscoder::isPartialName(name))
+            continue;
+        const std::string path = ns::appendingPathComponent(folder, name);
+        struct stat info {};
+        // A file of that name with other permissions was not made by an export (a saved
+        // attachment, a user's own file): it stays.
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0600
+            && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 AssetExportSession::AssetExportSession(std::shared_ptr<Asset> asset, std::string presetName)

@@ -4,8 +4,9 @@
 // kept. Set the output before exporting, from one thread. The export runs on a worker thread
 // of its own, which also calls the completion handler; `progress` and `status` may be read
 // from any thread meanwhile, and `error` once the status is final. The file is written beside
-// the output under a temporary name and moved onto it only when complete, so a failed or
-// cancelled export leaves whatever was at the output before.
+// the output under a temporary name (the output's name + ".partial-" + six letters or digits,
+// private to the user) and moved onto it only when complete, so a failed or cancelled export
+// leaves whatever was at the output before.
 
 #include "platform/media/Asset.h"
 #include "platform/media/ExportPreset.h"
@@ -24,6 +25,10 @@ public:
     enum class Status { unknown = 0, waiting = 1, exporting = 2, completed = 3, failed = 4, cancelled = 5 };
 
     static std::vector<std::string> exportPresetsCompatibleWithAsset(const std::shared_ptr<Asset>& asset);
+    // Removes the temporary files that exports of a killed process left directly in `folder`:
+    // regular files named as above with the mode 0600 they are made with. Only at a start,
+    // before any export of this process runs there. Returns how many went.
+    static int removeLeftovers(const std::string& folder);
 
     // An unknown preset name is reported as a failed export.
     AssetExportSession(std::shared_ptr<Asset> asset, std::string presetName);

@@ -1,5 +1,6 @@
 #include "platform/media/MovieTranscoder.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/media/FrameScaler.h"
 #include "platform/media/MediaFile.h"
 
@@ -375,10 +376,22 @@ MovieTranscoder::MovieTranscoder(const ExportPreset& preset, bool faststart, std
 {
 }
 
+namespace {
+const char* const kPartialInfix = ".partial-";
+}
+
+bool MovieTranscoder::isPartialName(const std::string& name)
+{
+    const std::string infix = kPartialInfix;
+    const size_t tail = infix.size() + 6;
+    return name.size() > tail && name.compare(name.size() - tail, infix.size(), infix) == 0
+        && ns::FileManager::isTemporarySuffix(std::string_view(name).substr(name.size() - 6));
+}
+
 std::optional<Error> MovieTranscoder::run(const std::string& sourceURL, const std::string& outputPath)
 {
     // Beside the output, so the final rename stays on one file system.
-    std::string partial = outputPath + ".partial-XXXXXX";
+    std::string partial = outputPath + kPartialInfix + "XXXXXX";
     int descriptor = mkstemp(partial.data());
     if (descriptor < 0)
         return Error{Error::Code::cannotSave, "cannot write beside " + outputPath + ": " + std::strerror(errno)};

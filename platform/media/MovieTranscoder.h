@@ -20,6 +20,8 @@ public:
         const std::atomic<bool>& cancelled);
     // Null on success.
     std::optional<Error> run(const std::string& sourceURL, const std::string& outputPath);
+    // Whether `name` is that of a temporary file `run` writes beside an output.
+    static bool isPartialName(const std::string& name);
 
 private:
     const ExportPreset& m_preset;

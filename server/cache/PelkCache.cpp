@@ -5,7 +5,10 @@
 #include "platform/foundation/MD5.h"
 #include "platform/net/URLSession.h"
 
+#include <algorithm>
 #include <cassert>
+#include <string_view>
+#include <vector>
 
 PelkCache* sharePelkCacheObject = nullptr;
 
@@ -123,6 +126,48 @@ std::string PelkCache::getFileForHash(const std::string& hash, bool createDir) c
         createFolderIfMissing(second);
     }
     return second + "/" + hash.substr(4, kDigitsUsed - 4);
+}
+
+namespace {
+
+bool isLowerHex(std::string_view text, size_t count)
+{
+    return text.size() == count && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+// The names of the folders of one level of the layout, two digits each.
+std::vector<std::string> digitFolders(const std::string& path)
+{
+    std::vector<std::string> folders;
+    for (auto& name : ns::FileManager::contentsOfDirectory(path).value_or(std::vector<std::string>())) {
+        auto attributes = ns::FileManager::attributesOfItem(path + "/" + name);
+        if (isLowerHex(name, 2) && attributes && attributes->type == ns::FileManager::FileType::Directory)
+            folders.push_back(path + "/" + name);
+    }
+    return folders;
+}
+
+} // namespace
+
+int PelkCache::removeLeftovers() const
+{
+    constexpr size_t kStemDigits = kDigitsUsed - 4;
+    int removed = 0;
+    for (const auto& first : digitFolders(m_rootPath))
+        for (const auto& second : digitFolders(first))
+            for (const auto& name : ns::FileManager::contentsOfDirectory(second).value_or(std::vector<std::string>())) {
+                auto target = ns::FileManager::atomicWriteTarget(name);
+                if (!target || target->size() <= kStemDigits || !isLowerHex(target->substr(0, kStemDigits), kStemDigits)
+                    || !PelkCacheResult::isFileSuffix(std::string_view(*target).substr(kStemDigits)))
+                    continue;
+                auto attributes = ns::FileManager::attributesOfItem(second + "/" + name);
+                if (attributes && attributes->type == ns::FileManager::FileType::Regular
+                    && ns::FileManager::removeItem(second + "/" + name))
+                    ++removed;
+            }
+    return removed;
 }
 
 std::int64_t PelkCache::folderSizeAtPath(const std::string& path)

@@ -37,6 +37,12 @@ public:
     // rootPath/d0d1/d2d3/d4..d15 of `hash`; with `createDir` the two folders are made first.
     std::string getFileForHash(const std::string& hash, bool createDir) const;
 
+    // Removes the temporary files that a killed process left while writing entries: those an
+    // atomic write names after an entry's file (".<12 digits><suffix>.Ab12Cd"), in the two
+    // folder levels of the layout. Nothing else is touched. At a start, before the first save.
+    // Returns how many went.
+    int removeLeftovers() const;
+
     // Sets the root and makes its folder.
     PelkCache();
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/TextNumbers.h"
 
 #include <cmath>
@@ -15,13 +16,29 @@ const char* const kModifiedSuffix = "mod"; // no dot: the stem and the suffix ru
 const char* const kEtagSuffix = ".tag";
 const char* const kExpirySuffix = ".cache";
 
-// Writes `text`, or deletes the file when there is none; errors are dropped on purpose.
+// A folder or a FIFO where an entry's file belongs reads as missing; it is cleared so that the
+// atomic rename can put the new file there (a rename cannot replace a folder).
+void clearNonRegular(const std::string& path)
+{
+    auto attributes = ns::FileManager::attributesOfItem(path);
+    if (attributes && attributes->type != ns::FileManager::FileType::Regular)
+        ns::FileManager::removeItem(path);
+}
+
+// Writes `bytes`, or deletes the file when there are none; errors are dropped on purpose.
+void writeOrRemove(const std::string& path, const std::optional<ns::Bytes>& bytes)
+{
+    if (!bytes) {
+        ns::FileManager::removeItem(path);
+        return;
+    }
+    clearNonRegular(path);
+    ns::FileManager::writeData(path, *bytes, true);
+}
+
 void writeOrRemove(const std::string& path, const std::optional<std::string>& text)
 {
-    if (text)
-        ns::FileManager::writeString(path, *text, true);
-    else
-        ns::FileManager::removeItem(path);
+    writeOrRemove(path, text ? std::optional<ns::Bytes>(ns::bytesFromString(*text)) : std::nullopt);
 }
 
 // The expiry file as a number; garbage or no file reads as 0, no expiry.
@@ -35,10 +52,14 @@ std::int64_t expiryAt(const std::string& file)
 
 PelkCacheResult::PelkCacheResult(const std::string& file)
     : m_data(ns::FileManager::contentsOfFile(file + kBodySuffix))
-    , m_modified(ns::FileManager::stringWithContentsOfFile(file + kModifiedSuffix))
-    , m_etag(ns::FileManager::stringWithContentsOfFile(file + kEtagSuffix))
-    , m_cacheSeconds(expiryAt(file))
 {
+    // Validators without a body would turn every later answer into a 304 for bytes that are
+    // not there: such an entry reads as none, so the next download is whole and saved afresh.
+    if (!m_data)
+        return;
+    m_modified = ns::FileManager::stringWithContentsOfFile(file + kModifiedSuffix);
+    m_etag = ns::FileManager::stringWithContentsOfFile(file + kEtagSuffix);
+    m_cacheSeconds = expiryAt(file);
 }
 
 std::optional<ns::Bytes> PelkCacheResult::freshData(const std::string& file)
@@ -52,10 +73,7 @@ std::optional<ns::Bytes> PelkCacheResult::freshData(const std::string& file)
 
 bool PelkCacheResult::saveInfoFile(const std::string& file) const
 {
-    if (m_data)
-        ns::FileManager::writeData(file + kBodySuffix, *m_data, true);
-    else
-        ns::FileManager::removeItem(file + kBodySuffix);
+    writeOrRemove(file + kBodySuffix, m_data);
     writeOrRemove(file + kModifiedSuffix, m_modified);
     writeOrRemove(file + kEtagSuffix, m_etag);
     refreshExpire(m_cacheSeconds, file);
@@ -80,8 +98,17 @@ bool PelkCacheResult::refreshExpire(std::int64_t seconds, const std::string& fil
     std::int64_t expiry = seconds > std::numeric_limits<std::int64_t>::max() - now
         ? std::numeric_limits<std::int64_t>::max()
         : now + seconds;
+    clearNonRegular(file + kExpirySuffix);
     ns::FileManager::writeString(file + kExpirySuffix, ns::format("%ld", static_cast<long>(expiry)), true);
     return true;
+}
+
+bool PelkCacheResult::isFileSuffix(std::string_view suffix)
+{
+    for (const char* known : {kBodySuffix, kModifiedSuffix, kEtagSuffix, kExpirySuffix})
+        if (suffix == known)
+            return true;
+    return false;
 }
 
 bool PelkCacheResult::removeCacheforFile(const std::string& file)

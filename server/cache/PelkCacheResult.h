@@ -3,19 +3,23 @@
 // body (base + ".dat"), the Last-Modified text (base + "mod"), the ETag text (base + ".tag") and
 // the absolute expiry in whole seconds since 1970 (base + ".cache").
 // Any thread: it holds no shared state. File errors never reach the caller: a missing or
-// unreadable file reads as an absent field, and every write is atomic, so a failed write leaves
-// the previous file whole.
+// unreadable file reads as an absent field, a file that is not a regular one (a folder, a FIFO)
+// as missing and is never opened, and an entry without a readable body as no entry at all (no
+// validators, no expiry). Every write is atomic, so a failed write leaves the previous file
+// whole; a folder or FIFO in a file's place is removed before the write.
 
 #include "platform/foundation/Forward.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class PelkCacheResult {
 public:
     PelkCacheResult() = default;
-    // Reads the four files beside `file` (the entry's base path).
+    // Reads the four files beside `file` (the entry's base path); the three beside the body only
+    // when the body could be read.
     explicit PelkCacheResult(const std::string& file);
 
     // The body beside `file` when the entry is fresh, read without its header files; none when
@@ -32,6 +36,8 @@ public:
     static bool refreshExpire(std::int64_t seconds, const std::string& file);
     // Deletes the four files, logging each one that could not be deleted. Always true.
     static bool removeCacheforFile(const std::string& file);
+    // Whether `suffix` is that of one of the four files (".dat", "mod", ".tag", ".cache").
+    static bool isFileSuffix(std::string_view suffix);
 
     const std::optional<ns::Bytes>& data() const { return m_data; }
     std::optional<ns::Bytes>& data() { return m_data; }

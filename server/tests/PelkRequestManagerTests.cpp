@@ -1,5 +1,6 @@
 #include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
+#include "tests/support/FifoReaderWatch.h"
 #include "tests/support/PelkCacheTestServer.h"
 
 #include "platform/foundation/Clock.h"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -558,6 +561,48 @@ TEST_F(PelkRequestManagerTest, DamagedEntriesStillServeAndAreReplaced)
     EXPECT_EQ(server.totalRequests(), 2);
     EXPECT_EQ(cache().loadDataForKey(shortened).data(), bytes("whole body"));
     EXPECT_TRUE(cache().loadDataForKey(garbage).available());
+}
+
+TEST_F(PelkRequestManagerTest, EntryWithoutAReadableBodyIsFetchedWholeAndStoredAfresh)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& body)> damage;
+    };
+    const Case cases[] = {
+        {"body removed", [](const std::string& body) { fs::remove(body); }},
+        {"body a FIFO", [](const std::string& body) {
+             fs::remove(body);
+             ASSERT_EQ(::mkfifo(body.c_str(), 0600), 0);
+         }},
+        {"body a folder", [](const std::string& body) {
+             fs::remove(body);
+             fs::create_directories(body + "/inside");
+         }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string path = "/nobody" + std::to_string(i);
+        const std::string address = server.url(path);
+        // The site still has the version whose validators are stored: sent back, they would
+        // earn a 304 and leave the picture blank.
+        server.setReply(path, {200, "picture", "\"v1\"", "M1", std::nullopt});
+        storeStale(address, "old", "\"v1\"", "M1");
+        const std::string body = base(address) + ".dat";
+        cases[i].damage(body);
+        testsupport::FifoReaderWatch watch(body);
+
+        auto calls = newCalls();
+        EXPECT_FALSE(manager().request(address, recorder(calls)));
+        ASSERT_TRUE(waitFor(calls, 1));
+        EXPECT_EQ(calls->at(0), answer("picture", true, std::nullopt));
+        auto headers = server.lastHeaders(path);
+        EXPECT_EQ(headers.count("if-none-match"), 0u);
+        EXPECT_EQ(headers.count("if-modified-since"), 0u);
+        EXPECT_FALSE(watch.opened());
+        EXPECT_TRUE(fs::is_regular_file(body));
+        EXPECT_EQ(manager().cached(address), bytes("picture"));
+    }
 }
 
 TEST_F(PelkRequestManagerTest, CleanedCacheIsFilledAgain)

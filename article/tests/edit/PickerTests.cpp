@@ -11,11 +11,14 @@
 #include "platform/media/tests/TestMovie.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/FileChooser.h"
+#include "tests/support/FifoReaderWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
+
+#include <sys/stat.h>
 
 using namespace edittest;
 
@@ -127,9 +130,8 @@ TEST(StripPickers, OnTheDesktopTheImageStripAsksForPhotosOrFiles)
     EXPECT_FALSE(items[0]->imageDictionary());
     EXPECT_EQ(stage.requests.back().mimeTypes, (std::vector<std::string> {"image/*"}));
 
-    // File: the document picker for jpg, jpeg and png, several at once; an unreadable
-    // picture still becomes an item, without a picture.
-    stage.answer = std::vector<std::string> {stage.write("broken.jpg", "no jpeg"), stage.write("b.png", pngBytes(2, 2, cg::Color::blueColor()))};
+    // File: the document picker for jpg, jpeg and png, several at once.
+    stage.answer = std::vector<std::string> {stage.write("a.png", pngBytes(3, 3, cg::Color::redColor())), stage.write("b.png", pngBytes(2, 2, cg::Color::blueColor()))};
     stage.tapAddTile();
     stage.choose("File");
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == 3; }, 5));
@@ -137,7 +139,7 @@ TEST(StripPickers, OnTheDesktopTheImageStripAsksForPhotosOrFiles)
     EXPECT_TRUE(stage.requests.back().multiple);
     items = *stage.strip->imagesArray();
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_FALSE(items[1]->image());
+    ASSERT_TRUE(items[1]->image());
     ASSERT_TRUE(items[2]->image());
 
     // Cancel: nothing more.
@@ -145,6 +147,99 @@ TEST(StripPickers, OnTheDesktopTheImageStripAsksForPhotosOrFiles)
     stage.choose("Cancel");
     EXPECT_FALSE(stage.root->presentedViewController());
     EXPECT_EQ(stage.requests.size(), 2u);
+}
+
+// An item without content would be uploaded empty, and the site's refusal would fail every
+// later save: what cannot be read is refused, named in one alert, and nothing is added for it.
+TEST(StripPickers, PicturesAndFilesThatCannotBeReadAreRefusedByName)
+{
+    PickerStage<UIArticleEditImagesTableViewCell> stage(ns::UserInterfaceIdiom::Mac);
+    stage.strip->setImagesArray(UIArticleEditImagesTableViewCell::Items {});
+    stage.shown.backend->flush();
+    const std::string header("\x89PNG\r\n\x1a\n", 8);
+    stage.answer = std::vector<std::string> {stage.write("empty.png", ""), stage.write("good.png", pngBytes(2, 2, cg::Color::blueColor())),
+                                             stage.write("header only.png", header + std::string(40, '\0'))};
+    stage.tapAddTile();
+    stage.choose("File");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.presented<ui::AlertController>() != nullptr; }, 5));
+    auto alert = stage.presented<ui::AlertController>();
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), "Can't read \"empty.png\", \"header only.png\".");
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0]->title(), "OK");
+    EXPECT_EQ(stage.counter->counted, 1);
+    ASSERT_EQ(stage.strip->imagesArray()->size(), 1u);
+    EXPECT_TRUE((*stage.strip->imagesArray())[0]->image());
+    EXPECT_EQ(stage.strip->collectionView()->numberOfItemsInSection(0), 2) << "one tile and the add tile";
+    stage.choose("OK");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !stage.root->presentedViewController(); }, 5));
+
+    // A file that cannot be read at all (here a FIFO, which must not be waited on).
+    PickerStage<UIArticleEditFileTableViewCell> files(ns::UserInterfaceIdiom::Pad);
+    files.strip->setFilesArray(UIArticleEditFileTableViewCell::Items {});
+    files.shown.backend->flush();
+    const std::string pipe = files.folder + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    files.answer = std::vector<std::string> {pipe, files.write("empty.txt", "")};
+    testsupport::FifoReaderWatch filesWatch(pipe);
+    files.tapAddTile();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return files.presented<ui::AlertController>() != nullptr; }, 5));
+    EXPECT_EQ(files.presented<ui::AlertController>()->message(), "Can't read \"pipe.txt\".");
+    ASSERT_EQ(files.strip->filesArray()->size(), 1u) << "an empty file is a file";
+    EXPECT_EQ((*files.strip->filesArray())[0]->fileName(), "empty.txt");
+    EXPECT_FALSE(filesWatch.opened());
+}
+
+// A movie whose copy into Documents fails (a full disk; here Documents cannot be written, or
+// the picked file is no file) is refused by name and adds nothing.
+TEST(StripPickers, MovieFileThatCannotBeCopiedIsRefusedByName)
+{
+    namespace fs = std::filesystem;
+    PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Pad);
+    stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
+    stage.shown.backend->flush();
+    std::string movie = stage.folder + "/holiday.mp4";
+    av::test::MovieSpec spec;
+    spec.container = "mp4";
+    av::test::makeMovie(movie, spec);
+    const std::string pipe = stage.folder + "/pipe.mp4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testsupport::FifoReaderWatch watch(pipe);
+
+    struct Case {
+        const char* name;
+        std::string picked;
+        bool blockDocuments;
+    };
+    const Case cases[] = {
+        {"Documents cannot be written", movie, true},
+        {"a FIFO named like a movie", pipe, false},
+    };
+    const std::string documents = testHome().documents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.blockDocuments) {
+            // Even for root: a file where the folder should be.
+            fs::rename(documents, documents + ".aside");
+            std::ofstream(documents) << "in the way";
+        }
+        ui::DocumentPickerViewController picker({"mp4"}, ui::DocumentPickerMode::Import);
+        stage.strip->didPickDocumentsAtURLs(picker, {"file://" + c.picked});
+        if (c.blockDocuments) {
+            fs::remove(documents);
+            fs::rename(documents + ".aside", documents);
+        }
+        auto alert = stage.presented<ui::AlertController>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "Can't copy \"" + fs::path(c.picked).filename().string() + "\".");
+        alert->chooseAction(alert->actions().front());
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !stage.root->presentedViewController(); }, 5));
+        EXPECT_EQ(stage.counter->counted, 0);
+        EXPECT_TRUE(stage.strip->videosArray()->empty());
+    }
+    EXPECT_FALSE(watch.opened());
+    for (const auto& entry : fs::directory_iterator(documents))
+        EXPECT_EQ(entry.path().filename().string().find("_holiday"), std::string::npos) << "no copy left";
 }
 
 TEST(StripPickers, OnThePadTheVideoStripOpensTheMovieLibraryAsASheetAndCancelClosesIt)
@@ -267,7 +362,7 @@ TEST(StripPickers, MoviesOfOneNameAndAMovieFromDocumentsEachGetAConvertedFileOfT
     std::filesystem::remove(picks[2].source);
 }
 
-TEST(StripPickers, MovieThatCannotBeConvertedIsStillAddedAndThePickerCloses)
+TEST(StripPickers, MovieThatCannotBeConvertedIsRefusedAndThePickerCloses)
 {
     PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Pad);
     stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
@@ -278,14 +373,12 @@ TEST(StripPickers, MovieThatCannotBeConvertedIsStillAddedAndThePickerCloses)
     av::test::makeMovie(sound, spec);
     stage.answer = std::vector<std::string> {sound};
     stage.tapAddTile();
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == 1; }, 10));
-    settle();
-    EXPECT_FALSE(stage.root->presentedViewController());
-    auto item = (*stage.strip->videosArray())[0];
-    EXPECT_EQ(item->videoFile(), testHome().documents() + "/voice memo.m4a") << "it points at the target all the same";
-    EXPECT_FALSE(std::filesystem::exists(*item->videoFile())) << "nothing was written";
-    EXPECT_FALSE(item->thumbnail());
-    EXPECT_EQ(item->videoSize(), cg::Size());
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.presented<ui::AlertController>() != nullptr; }, 10))
+        << "the picker closes and the alert shows";
+    EXPECT_EQ(stage.presented<ui::AlertController>()->message(), "Can't copy \"voice memo.m4a\".");
+    EXPECT_EQ(stage.counter->counted, 0);
+    EXPECT_TRUE(stage.strip->videosArray()->empty());
+    EXPECT_FALSE(std::filesystem::exists(testHome().documents() + "/voice memo.m4a")) << "nothing was written";
 }
 
 TEST(StripPickers, MovieFileIsCopiedUnderARandomPrefixEachTimeItIsChosen)
