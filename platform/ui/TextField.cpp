@@ -21,7 +21,7 @@ constexpr double borderInset = 7;       // text inset inside a drawn border
 constexpr double clearButtonSize = 19;
 constexpr double clearButtonMargin = 5;
 const char* const bullet = "\u2022";
-constexpr double dragSlop = 4;          // a press that moves farther selects
+constexpr double dragSlop = 4;          // a press that moves farther selects, while editing
 }
 
 std::shared_ptr<TextField> TextField::make(const cg::Rect& frame)
@@ -420,14 +420,13 @@ void TextField::touchesBegan(const TouchSet& touches, const Event& event)
 void TextField::touchesMoved(const TouchSet& touches, const Event& event)
 {
     Control::touchesMoved(touches, event);
-    if (touches.empty() || m_pressOnClearButton || !isEnabled())
+    // Only while editing: a drag that starts on a field in a table is the table's scroll, and
+    // must not focus (or empty) the field on its way.
+    if (touches.empty() || m_pressOnClearButton || !m_editing)
         return;
     cg::Point point = touches.front()->locationInView(this);
     if (!m_dragSelecting) {
         if (std::hypot(point.x - m_pressStart.x, point.y - m_pressStart.y) < dragSlop)
-            return;
-        auto self = sharedView();
-        if (!m_editing && !becomeFirstResponder())
             return;
         m_dragSelecting = true;
         m_editor.moveTo(indexAtPoint(m_pressStart), false);

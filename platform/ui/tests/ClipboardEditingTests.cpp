@@ -179,11 +179,14 @@ TEST(ClipboardEditing, ALongPasteArrivesWholeAsOneEdit)
 TEST(ClipboardEditing, APressThatMovesSelects)
 {
     Fields s;
-    // A field that is not yet being edited takes the focus and selects from the press onwards.
+    // A field not being edited is left alone (a drag there may be an outer table's scroll);
+    // once it edits, a drag selects from the press onwards.
     s.plain->setText("abcdefghijklmnop");
     double end = s.plain->caretRect().maxX();
     s.w.backend->drag({10 + 1, 32}, {10 + end / 2, 32});
-    ASSERT_TRUE(s.plain->isEditing());
+    EXPECT_EQ(s.plain->selectedRange().length, 0u);
+    ASSERT_TRUE(s.plain->isEditing()) << "the release still focuses it";
+    s.w.backend->drag({10 + 1, 32}, {10 + end / 2, 32});
     auto range = s.plain->selectedRange();
     EXPECT_EQ(range.location, 0u);
     EXPECT_GE(range.length, 6u);
