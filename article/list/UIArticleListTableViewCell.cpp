@@ -190,8 +190,11 @@ double UIArticleListTableViewCell::textHeight(const std::string& text, double wi
 {
     cg::TextAttributes attributes;
     attributes.font = textFont();
-    auto rect = cg::boundingRectWithSize(text, cg::Size(width, std::numeric_limits<double>::infinity()),
-        cg::usesLineFragmentOrigin | cg::usesFontLeading, attributes);
+    // Lines past the tallest row change nothing, so only those up to it (and two more) are
+    // laid out: a title of megabytes costs what a few lines do.
+    const double tallest = 120.0 / 1.04 - above + 2 * textFont().lineHeight();
+    auto rect = cg::boundingRectWithSize(text, cg::Size(width, tallest),
+        cg::usesLineFragmentOrigin | cg::usesFontLeading | cg::truncatesLastVisibleLine, attributes);
     return std::clamp((rect.height() + above) * 1.04, 24.0, 120.0);
 }
 

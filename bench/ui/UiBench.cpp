@@ -235,4 +235,4 @@ static void BM_ShowLongWordInThreeLines(benchmark::State& state)
         backend->flush();
     }
 }
-BENCHMARK(BM_ShowLongWordInThreeLines)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongWordInThreeLines)->Arg(200000)->Arg(1 << 20)->Arg(50 << 20)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -457,11 +457,12 @@ TextLayout::TextLayout(AttributedString text, const TextLayoutOptions& options, 
         while (pe < s.size() && !(sep = separatorAt(s, pe)))
             ++pe;
         std::size_t keyEnd = pe + sep;
-        std::string key(s, ps, pe - ps);
+        // A limited layout is never the previous one of another, so it keeps no keys.
+        std::string key(s, ps, b.limited ? 0 : pe - ps);
         key += pe == s.size() && previousSeparator ? '\1' : '\0';
         while (runIndex < b.runs.size() && b.runs[runIndex].end <= ps)
             ++runIndex;
-        for (std::size_t r = runIndex; r < b.runs.size() && b.runs[r].start < std::max(keyEnd, ps + 1); ++r)
+        for (std::size_t r = runIndex; !b.limited && r < b.runs.size() && b.runs[r].start < std::max(keyEnd, ps + 1); ++r)
             key += std::to_string(std::max(b.runs[r].start, ps) - ps) + "+"
                 + std::to_string(std::min(b.runs[r].end, keyEnd) - ps) + b.runs[r].key + "|";
         b.paragraph = m_paragraphKeys.size();

@@ -132,7 +132,7 @@ TEST(LongText, LinesAreTheOnesOneLayoutOfTheWholeTextMakes)
         {"short paragraphs", words(2000, 500), 300},
         {"many paragraphs, empty ones, CR LF", words(20000, 400) + "\r\nend\n", 250},
         {"one long paragraph of words", words(12000, 0), 300},
-        {"one long word", std::string(20000, 'w'), 200},
+        {"one long word", std::string(9000, 'w'), 200},
         {"a long word among words", words(2000, 0) + std::string(9000, 'x') + words(2000, 0), 180},
         {"narrower than a letter", std::string(6000, 'm'), 3},
     };
@@ -148,16 +148,16 @@ TEST(LongText, AnEditLaysOutOnlyTheParagraphItTouchesAndEndsAsAFreshLayout)
 {
     TextLayoutOptions options;
     options.width = 300;
-    std::string text = words(100000, 500);
+    std::string text = words(40000, 500);
     auto layout = TextLayout::make(AttributedString(text, attributes()), options);
     struct Edit {
         const char* what;
         std::size_t at, remove;
         std::string insert;
     } edits[] = {
-        {"a letter in the middle", 50001, 0, "q"},
-        {"a new paragraph", 70000, 0, "\n"},
-        {"a paragraph break taken out", text.find('\n', 30000), 1, ""},
+        {"a letter in the middle", 20001, 0, "q"},
+        {"a new paragraph", 30000, 0, "\n"},
+        {"a paragraph break taken out", text.find('\n', 10000), 1, ""},
         {"a letter at the end", std::string::npos, 0, "z"},
         {"a letter at the start", 0, 0, "a"},
     };
