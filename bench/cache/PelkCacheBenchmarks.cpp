@@ -1,6 +1,7 @@
 // What a caller of the request manager waits for: a fresh hit against reading the same body
 // file directly, and a thousand mixed requests (fresh, revalidated, downloaded, joined, failed)
-// through the ten-task pool against a loopback server.
+// through the ten-task pool against a loopback server, and the start's look for a killed run's
+// temporaries in a large cache.
 
 #include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
@@ -127,8 +128,24 @@ void BM_ThousandMixedRequests(benchmark::State& state)
     state.counters["unanswered"] = dropped;
 }
 
+// What the start pays to look for a killed run's temporaries in a cache of N entries (four
+// files each, spread over the digest folders) that holds none.
+void BM_RemoveLeftovers(benchmark::State& state)
+{
+    std::filesystem::remove_all(cache().rootPath());
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        cache().saveDataForKey("http://127.0.0.1:9/entry/" + std::to_string(i), ns::Bytes(64, 0x5a), "\"e\"", "M", 3600);
+    int removed = 0;
+    for (auto _ : state)
+        removed += cache().removeLeftovers();
+    if (removed != 0)
+        state.SkipWithError("a temporary was found where none was left");
+    std::filesystem::remove_all(cache().rootPath());
+}
+
 BENCHMARK(BM_ReadBodyFile)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseManualTime()->Iterations(300);
 BENCHMARK(BM_FreshRequest)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseManualTime()->Iterations(300);
+BENCHMARK(BM_RemoveLeftovers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ThousandMixedRequests)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace

@@ -137,15 +137,14 @@ bool isLowerHex(std::string_view text, size_t count)
     });
 }
 
-// The names of the folders of one level of the layout, two digits each.
+// The folders of one level of the layout, two digits each. Not looked at one by one: what is
+// no folder lists nothing below.
 std::vector<std::string> digitFolders(const std::string& path)
 {
     std::vector<std::string> folders;
-    for (auto& name : ns::FileManager::contentsOfDirectory(path).value_or(std::vector<std::string>())) {
-        auto attributes = ns::FileManager::attributesOfItem(path + "/" + name);
-        if (isLowerHex(name, 2) && attributes && attributes->type == ns::FileManager::FileType::Directory)
+    for (auto& name : ns::FileManager::contentsOfDirectory(path).value_or(std::vector<std::string>()))
+        if (isLowerHex(name, 2))
             folders.push_back(path + "/" + name);
-    }
     return folders;
 }
 
