@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/View.h"
+#include "server/client/NSDjangoStringEncoder.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerHtmlResultObject.h"
 
@@ -49,7 +50,7 @@ void UICommentViewController::textViewDidChange(ui::TextView& textView)
 void UICommentViewController::comment()
 {
     m_replyTextView->resignFirstResponder();
-    PelkServer::shareServer()->postURL("/article/json_add_comment.html?id=" + m_articleID,
+    PelkServer::shareServer()->postURL("/article/json_add_comment.html?id=" + NSDjangoStringEncoder::encoder(m_articleID),
         {{"text", m_replyTextView->text()}}, &UICommentViewController::handleReply);
     dismissViewControllerAnimated(true);
 }
