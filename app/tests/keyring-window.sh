@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The real program in a window with the desktop's keyring and links, run under xvfb-run by CTest:
 #   keyring-window.sh fresh-run SOURCE BUILD   scripts/run.sh in a fresh home without a session
-#       bus (its build steps skipped): the settings table is drawn within 20 s, the hand-over
-#       is written, and no keyring prompt ever shows
+#       bus (its build steps skipped): the settings table is drawn within 20 s, the launch's
+#       signed-out hand-over is written (the empty user name and nothing else), and no keyring
+#       prompt ever shows
 #   keyring-window.sh prompt SOURCE BUILD      a keyring that asks for a new keyring's password
 #       nobody gives: the window keeps drawing, a second start with a link hands it over within
-#       2 s, and closing the window ends the program at once without a half-written hand-over
+#       2 s, and closing the window ends the program at once without writing a hand-over (the
+#       name follows its password, whose keychain write never ended)
 #   keyring-window.sh xdg-open SOURCE BUILD    the desktop entry installed in a fresh data
 #       folder: xdg-open of a link opens the article in the running copy
 #   keyring-window.sh quit SOURCE BUILD KEY    as fresh-run, but ended by KEY (ctrl+q, ctrl+w):
@@ -56,6 +58,10 @@ drawn() {
   [ "${colours:-0}" -gt 40 ]
 }
 logged() { grep -qF "$1" "$2"; }
+# The hand-over file holds exactly the JSON object $1.
+handoverHolds() {
+  python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1])) != json.loads(sys.argv[2]))' "$handover" "$1" 2>/dev/null
+}
 startSite() {
   site=$("$src/scripts/site.sh" start --port 0 --data "$site_data" | tail -n 1) || fail "the site did not start"
 }
@@ -71,7 +77,9 @@ fresh-run|quit)
   scale=1 waitFor 120 logged "run: the development site is at" "$tmp/run.log" || fail "the site did not start"
   address=$(sed -n 's/^run: the development site is at \([^ ]*\) .*/\1/p' "$tmp/run.log" | head -n 1)
   waitFor 20 drawn || fail "the settings table was not drawn within 20 s"
-  waitFor 20 test -s "$handover" || fail "the launch's hand-over was never written"
+  # Nobody is signed in: the writer leaves only the empty user name (and an empty password).
+  waitFor 20 handoverHolds '{"username": ""}' \
+    || fail "the launch's signed-out hand-over was never written: $(cat "$handover" 2>/dev/null || echo no file)"
   if [ "$mode" = quit ]; then
     # Taken away, so only the hand-over on the way out can bring it back.
     rm -f "$handover"
@@ -87,7 +95,7 @@ fresh-run|quit)
   wait "$run" || fail "run.sh ended with status $?"
   if [ "$mode" = quit ]; then
     # Signed out, the hand-over is the empty one: a username and nothing else.
-    grep -qs '"username"' "$handover" || fail "no hand-over on the way out: $(cat "$handover" 2>/dev/null)"
+    handoverHolds '{"username": ""}' || fail "no signed-out hand-over on the way out: $(cat "$handover" 2>/dev/null || echo no file)"
     curl -s -o /dev/null --max-time 2 "$address/" && fail "the site at $address still answers"
   fi
   [ -e "$tmp/run/keyring" ] && fail "the private keyring's files stayed"
@@ -115,11 +123,9 @@ prompt)
     [ -n "${KEYRING_WINDOW_SHOT:-}" ] && import -window root "$KEYRING_WINDOW_SHOT" 2>/dev/null
     closeWindow
     waitFor 3 bash -c "! kill -0 $first 2>/dev/null" || fail "closing the window did not end the program at once"
-    if [ -e "$handover" ]; then
-      for key in server port https username; do
-        grep -q "\"$key\"" "$handover" || fail "a half-written hand-over: $(cat "$handover")"
-      done
-    fi
+    # The launch's hand-over waits behind the prompt, and its name is written only after its
+    # password: with the prompt never answered, nothing may have been written.
+    [ -e "$handover" ] && fail "a hand-over was written while its password waited: $(cat "$handover")"
     return 0
   }
   export -f inner waitFor window hasWindow promptShows drawn logged fail closeWindow

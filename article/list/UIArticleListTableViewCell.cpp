@@ -18,6 +18,7 @@
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "server/client/NSDjangoStringEncoder.h"
 #include "server/client/NSDjangoUTCConvert.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerHtmlResultObject.h"
@@ -242,7 +243,7 @@ void UIArticleListTableViewCell::setArticleDictionary(const ns::Json& article)
 void UIArticleListTableViewCell::likeButtonAction()
 {
     std::weak_ptr<UIArticleListTableViewCell> weak = std::static_pointer_cast<UIArticleListTableViewCell>(sharedView());
-    const std::string path = "/article/like_article_json.html?id=" + NSArticleRecord::idString(m_articleDictionary).value_or("");
+    const std::string path = "/article/like_article_json.html?id=" + NSDjangoStringEncoder::encoder(NSArticleRecord::idString(m_articleDictionary));
     PelkServer::shareServer()->request(path, [weak](std::optional<std::string> result, std::optional<std::string> error) {
         auto self = weak.lock();
         if (!self || error)

@@ -14,6 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewRowAction.h"
 #include "server/account/UIButtonPelk.h"
+#include "server/client/NSDjangoStringEncoder.h"
 #include "server/client/PelkServer.h"
 
 #include <vector>
@@ -117,7 +118,7 @@ void UIArticleListTableViewController::removeArticleFor(const ui::IndexPath& ind
     auto table = tableView();
     table->beginUpdates();
     // The row goes at once; a refused deletion comes back with the next first-page load.
-    const std::string path = "/article/remove?id=" + NSArticleRecord::idString(*entry).value_or("(null)");
+    const std::string path = "/article/remove?id=" + NSDjangoStringEncoder::encoder(NSArticleRecord::idString(*entry).value_or("(null)"));
     PelkServer::shareServer()->request(path, [](std::optional<std::string> result, std::optional<std::string>) {
         ns::log("Remove Article Result:%s", result ? result->c_str() : "(null)");
     });

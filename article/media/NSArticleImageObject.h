@@ -1,7 +1,9 @@
 #pragma once
 // One image of an article being edited: a server item (it holds the image's dictionary from
 // the article) or a local item (it holds the picked picture, to be uploaded on save). Which
-// one is decided by the dictionary alone, and an item never changes from one to the other.
+// one is decided by the dictionary alone. A server item stays one; a local item becomes a
+// server item when its upload answers with the site's record (the editor's save sets it), so
+// a later save of the same editor does not upload it again.
 // Main thread; plain fields, nothing fails.
 
 #include "article/media/NSArticleMediaLocation.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/View.h"
+#include "server/client/NSDjangoStringEncoder.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerHtmlResultObject.h"
 
@@ -53,7 +54,7 @@ void UICommentViewController::comment()
         return;
     m_replyTextView->resignFirstResponder();
     setSending(true);
-    PelkServer::shareServer()->postURL("/article/json_add_comment.html?id=" + m_articleID,
+    PelkServer::shareServer()->postURL("/article/json_add_comment.html?id=" + NSDjangoStringEncoder::encoder(m_articleID),
         {{"text", m_replyTextView->text()}},
         [weak = std::weak_ptr(self())](const std::optional<std::string>& result, const std::optional<std::string>& error) {
             auto outcome = handleReply(result, error);

@@ -79,6 +79,8 @@ const SecretSchema* schema()
     return &generic;
 }
 
+constexpr const char* kUnavailable = "Keychain unavailable: ";
+
 bool report(std::string* error, const std::string& text)
 {
     if (error)
@@ -95,7 +97,7 @@ bool serviceAnswers(std::string* error)
     if (!service) {
         std::string reason = failure ? failure->message : "unknown reason";
         g_clear_error(&failure);
-        return report(error, "Keychain unavailable: no Secret Service answers on the session bus (" + reason + ")");
+        return report(error, kUnavailable + ("no Secret Service answers on the session bus (" + reason + ")"));
     }
     g_object_unref(service);
     return true;
@@ -177,6 +179,11 @@ bool Keychain::removePassword(const GenericPassword& item, std::string* error)
     if (failure)
         return failed(failure, "removal", error);
     return removed || report(error, "Keychain item not found");
+}
+
+bool Keychain::isUnavailable(const std::string& error)
+{
+    return error.rfind(kUnavailable, 0) == 0;
 }
 
 } // namespace keychain

@@ -41,6 +41,10 @@ public:
     static std::optional<std::string> password(const GenericPassword& item, std::string* error = nullptr);
     // True when an item was removed; false for a missing item (`error` says so) or a failure.
     static bool removePassword(const GenericPassword& item, std::string* error = nullptr);
+
+    // Whether a failed call's `error` says that no Secret Service answers: then every other
+    // call fails the same way, and there is nothing stored to remove.
+    static bool isUnavailable(const std::string& error);
 };
 
 } // namespace keychain

@@ -118,11 +118,14 @@ public:
 
     // --- Account hand-over to the app group (PelkServerAppGroup.cpp) ---
 
-    // Writes the server settings and the account; false when an account exists but the server
-    // or the port is not set (then nothing is written).
+    // Queues the hand-over and returns at once: the keychain's thread sets the "password" item,
+    // then writes the server settings and the account to the suite in one write. False when an
+    // account exists but the server or the port is not set (then nothing is queued or written).
     bool shareExtensionUpdateAppGroupsIdentifier(const std::string& suite);
-    // Signs in with the handed-over account: 0 started, 5 nothing handed over, 6 a sign-in of
-    // the loader still runs, 7 already signed in.
+    // Signs in with the handed-over account: 0 the password's read was queued, and the sign-in
+    // starts on the main queue once it is read (unless another sign-in began meanwhile, which
+    // is logged); 5 nothing handed over, 6 a sign-in of the loader (or another) still runs,
+    // 7 already signed in. 5, 6 and 7 start nothing.
     long shareExtensionLoadAppGroupsIdentifier(const std::string& suite);
 
     PelkServer(const PelkServer&) = delete;

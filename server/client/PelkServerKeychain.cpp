@@ -19,19 +19,18 @@ keychain::GenericPassword handOverItem(const std::string& group)
     return {service, "password", group};
 }
 
-// These run on the keychain's thread. Its error texts never carry the secret.
-bool store(const keychain::GenericPassword& item, const std::string& password)
+// These run on the keychain's thread and log a failure; `error` gets its text, which never
+// carries the secret.
+bool store(const keychain::GenericPassword& item, const std::string& password, std::string& error)
 {
-    std::string error;
     if (keychain::Keychain::setPassword(item, password, &error))
         return true;
     ns::log("Keychain item \"%s\" not kept: %s", item.account.c_str(), error.c_str());
     return false;
 }
 
-std::string read(const keychain::GenericPassword& item)
+std::string read(const keychain::GenericPassword& item, std::string& error)
 {
-    std::string error;
     auto password = keychain::Keychain::password(item, &error);
     if (!password && !error.empty())
         ns::log("Keychain item \"%s\" not read: %s", item.account.c_str(), error.c_str());
@@ -42,7 +41,10 @@ std::string read(const keychain::GenericPassword& item)
 
 void PelkServerKeychain::setLastPassword(const std::string& password)
 {
-    keychain::Keychain::perform([password] { store(lastItem(), password); });
+    keychain::Keychain::perform([password] {
+        std::string error;
+        store(lastItem(), password, error);
+    });
 }
 
 void PelkServerKeychain::setHandOverPassword(const std::string& group, bool copyLastPassword,
@@ -50,9 +52,13 @@ void PelkServerKeychain::setHandOverPassword(const std::string& group, bool copy
 {
     keychain::Keychain::perform([group, copyLastPassword, then = std::move(then)] {
         const auto item = handOverItem(group);
-        if (!store(item, copyLastPassword ? read(lastItem()) : std::string())) {
+        std::string error;
+        const std::string password = copyLastPassword ? read(lastItem(), error) : std::string();
+        // Without a Secret Service there is nothing to write to or remove: the first failure
+        // said so, and the calls after it would only fail the same way.
+        const auto unavailable = [&error] { return keychain::Keychain::isUnavailable(error); };
+        if (!unavailable() && !store(item, password, error) && !unavailable()) {
             // A missing item reads as no password; an old one would pair with the new name.
-            std::string error;
             if (!keychain::Keychain::removePassword(item, &error) && error != "Keychain item not found")
                 ns::log("Keychain item \"%s\" not removed: %s", item.account.c_str(), error.c_str());
         }
@@ -64,7 +70,8 @@ void PelkServerKeychain::setHandOverPassword(const std::string& group, bool copy
 void PelkServerKeychain::handOverPassword(const std::string& group, std::function<void(std::string)> handler)
 {
     keychain::Keychain::perform([group, handler = std::move(handler)] {
-        std::string password = read(handOverItem(group));
+        std::string error;
+        std::string password = read(handOverItem(group), error);
         ns::dispatchMain([handler, password = std::move(password)] { handler(password); });
     });
 }

@@ -23,7 +23,7 @@ std::optional<std::optional<ns::Bytes>> faceOfReply(const ns::Bytes& reply)
 
 std::string faceRequestPath(const std::string& userID)
 {
-    return "pelk/userface?id=" + userID;
+    return "pelk/userface?id=" + NSDjangoStringEncoder::encoder(userID);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ bool PelkServer::freshNotificationDevice(const ns::Bytes& token, const std::opti
         + "&name=" + NSDjangoStringEncoder::formEncoder(device.name()) + "&model=" + device.model()
         + "&systemName=" + device.systemName() + "&systemVersion=" + device.systemVersion();
     if (accountID)
-        path += "&accountID=" + *accountID;
+        path += "&accountID=" + NSDjangoStringEncoder::encoder(accountID);
     if (m_isDevelopmentToken) {
         path += "&debug=development";
         ns::logLine("Notification this for Development.");
@@ -55,7 +55,7 @@ bool PelkServer::notificationUserID(const std::optional<std::string>& userID, co
 {
     if (!userID || !title || title->empty())
         return false;
-    std::string path = "pelk/push_user_notification?userid=" + *userID + "&title=" + NSDjangoStringEncoder::encoder(title);
+    std::string path = "pelk/push_user_notification?userid=" + NSDjangoStringEncoder::encoder(userID) + "&title=" + NSDjangoStringEncoder::encoder(title);
     if (text && !text->empty())
         path += "&text=" + NSDjangoStringEncoder::encoder(text);
     request(path, [](std::optional<std::string>, std::optional<std::string>) {});

@@ -231,4 +231,33 @@ TEST_F(PelkServerAppGroup, WhileTheKeyringHoldsTheWriteTheSuiteKeepsTheOldPair)
 }
 #endif
 
+#if !HANDOVER_WITH_KEYCHAIN
+// With no Secret Service nothing can be kept, read or removed: each hand-over says so once and
+// tries nothing that is bound to fail.
+TEST_F(PelkServerAppGroup, WithoutAKeychainEachHandOverLogsOneLine)
+{
+    struct Case {
+        const char* name;
+        bool signedIn;
+    };
+    for (const auto& c : {Case {"signed out", false}, Case {"a site account", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.signedIn)
+            signIn();
+        ASSERT_EQ(bool(server().currentUser()), c.signedIn);
+        ASSERT_TRUE(waitForKeychain());
+        ns::LogCapture log;
+        ASSERT_TRUE(server().shareExtensionUpdateAppGroupsIdentifier(suite));
+        ASSERT_TRUE(waitForKeychain());
+        std::vector<std::string> keychainLines;
+        for (const auto& line : log.lines())
+            if (line.find("Keychain") != std::string::npos)
+                keychainLines.push_back(line);
+        ASSERT_EQ(keychainLines.size(), 1u) << ::testing::PrintToString(keychainLines);
+        EXPECT_NE(keychainLines[0].find("no Secret Service"), std::string::npos) << keychainLines[0];
+        EXPECT_EQ(group().stringForKey("username"), c.signedIn ? "alice@example.com" : "") << "the suite is written";
+    }
+}
+#endif
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "server/client/NSDjangoStringEncoder.h"
 
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -155,6 +156,31 @@ TEST_F(PelkServerPush, AFailedFaceLoadWithNothingCachedAnswersNothing)
     EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return m_site.requestsFor("/pelk/userface").size() == 1; }, 5));
     settle(0.2);
     EXPECT_EQ(calls, 0);
+}
+
+// An id is the site's text: one holding "&", "=", "#" or a space reaches the site whole in every
+// query that names a user or an account.
+TEST_F(PelkServerPush, IdsTravelEncodedInTheFaceNotificationAndTokenQueries)
+{
+    for (const std::string id : {"7&x=1", "8 #9", "10=?"}) {
+        SCOPED_TRACE(id);
+        const size_t before = m_site.received().size();
+        server().loadUserFace(id, [](auto) {});
+        server().notificationUserID(id, "Hi", std::nullopt);
+        server().freshNotificationDevice({0x01}, id);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return m_site.received().size() >= before + 3; }, 5));
+        std::map<std::string, std::string> named; // path: the id it carried, decoded
+        const auto received = m_site.received();
+        for (auto request = received.begin() + long(before); request != received.end(); ++request) {
+            if (request->target.find_first_of(" #") != std::string::npos)
+                ADD_FAILURE() << "unescaped: " << request->target;
+            for (const char* member : {"id", "userid", "accountID"})
+                if (request->hasParam(member))
+                    named[request->path] = request->param(member);
+        }
+        EXPECT_EQ(named, (std::map<std::string, std::string> {{"/pelk/userface", id},
+                             {"/pelk/push_user_notification", id}, {"/pelk/freshNotificationToken", id}}));
+    }
 }
 
 } // namespace

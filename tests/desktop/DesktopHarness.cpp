@@ -57,8 +57,18 @@ void DesktopTest::launch()
         return gtk_widget_get_mapped(backend().drawingArea()) && gtk_widget_get_width(backend().drawingArea()) > 0
             && !window().needsDisplay();
     })) << "the window never showed";
-    // The first frame reaches the X server before the input that follows it.
-    ns::RunLoop::main().runFor(0.2);
+    // xdotool aims input at the X server's window: it must be viewable there, with GTK's first
+    // frame through to it, or the first click lands on the root window behind it.
+    auto display = gtk_widget_get_display(backend().gtkWindow());
+    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
+    ASSERT_TRUE(waitFor([&] {
+        if (backend().framesDrawn() == 0)
+            return false;
+        gdk_display_sync(display); // the frame's requests have reached the X server
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(gdk_x11_display_get_xdisplay(display), xid, &attributes)
+            && attributes.map_state == IsViewable;
+    })) << "the X server never showed the window";
 }
 
 ui::Window& DesktopTest::window() const

@@ -28,6 +28,7 @@ TEST(KeychainWithoutService, EveryCallFailsClearlyAndNothingIsStored)
     std::string error;
     EXPECT_FALSE(onKeychain([&] { return Keychain::setPassword(item, "secret", &error); }));
     EXPECT_NE(error.find("Keychain unavailable: no Secret Service answers"), std::string::npos) << error;
+    EXPECT_TRUE(Keychain::isUnavailable(error));
 
     error.clear();
     EXPECT_EQ(onKeychain([&] { return Keychain::password(item, &error); }), std::nullopt);
@@ -36,6 +37,7 @@ TEST(KeychainWithoutService, EveryCallFailsClearlyAndNothingIsStored)
     error.clear();
     EXPECT_FALSE(onKeychain([&] { return Keychain::removePassword(item, &error); }));
     EXPECT_NE(error.find("no Secret Service"), std::string::npos) << error;
+    EXPECT_TRUE(Keychain::isUnavailable(error));
 
     // No file anywhere in the session's fresh folders: there is no fallback store.
     for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {

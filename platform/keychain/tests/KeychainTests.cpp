@@ -10,6 +10,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 using namespace keychain;
 
@@ -49,31 +53,48 @@ std::vector<std::string> filesHolding(const std::string& secret)
     return found;
 }
 
-// Runs `work` on the keychain's thread and turns the main loop until it has run.
+// Runs `work` on the keychain's thread and turns the main loop until it has run. A call that
+// does not end within the wait fails the case there: the exception ends it, and `work` (which
+// owns copies of what it uses) may still end later without touching the finished case.
 template <typename Work>
 auto onKeychain(Work work) -> decltype(work())
 {
-    std::optional<decltype(work())> result;
-    bool done = false;
-    Keychain::perform([&] {
-        result.emplace(work());
-        ns::dispatchMain([&] { done = true; });
+    using Result = decltype(work());
+    auto result = std::make_shared<std::optional<Result>>();
+    Keychain::perform([result, work = std::move(work)] {
+        Result value = work();
+        ns::dispatchMain([result, value = std::move(value)] { result->emplace(value); });
     });
-    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return done; }, 60));
-    return *result;
+    if (!ns::RunLoop::main().runUntil([&] { return result->has_value(); }, 60))
+        throw std::runtime_error("the keychain call did not end within 60 s");
+    return std::move(**result);
+}
+
+// Each call's answer and its error text, taken back to the caller's `error`.
+template <typename Call>
+auto withError(std::string* error, Call call)
+{
+    auto [value, text] = onKeychain([call = std::move(call)] {
+        std::string text;
+        auto value = call(&text);
+        return std::pair(value, text);
+    });
+    if (error)
+        *error = text;
+    return value;
 }
 
 std::optional<std::string> password(const GenericPassword& item, std::string* error = nullptr)
 {
-    return onKeychain([&] { return Keychain::password(item, error); });
+    return withError(error, [item](std::string* text) { return Keychain::password(item, text); });
 }
 bool setPassword(const GenericPassword& item, const std::string& secret, std::string* error = nullptr)
 {
-    return onKeychain([&] { return Keychain::setPassword(item, secret, error); });
+    return withError(error, [item, secret](std::string* text) { return Keychain::setPassword(item, secret, text); });
 }
 bool removePassword(const GenericPassword& item, std::string* error = nullptr)
 {
-    return onKeychain([&] { return Keychain::removePassword(item, error); });
+    return withError(error, [item](std::string* text) { return Keychain::removePassword(item, text); });
 }
 
 } // namespace
@@ -100,6 +121,7 @@ TEST(Keychain, RoundTripReplaceAndRemove)
     EXPECT_EQ(error, "");
     EXPECT_FALSE(removePassword(item, &error));
     EXPECT_EQ(error, "Keychain item not found");
+    EXPECT_FALSE(Keychain::isUnavailable(error)) << "a missing item is no missing service";
 }
 
 TEST(Keychain, TheSharedGroupItemIsReadByAnotherProcessAndNeverStoredInTheClear)

@@ -46,7 +46,8 @@ private:
     std::vector<Outcome> m_outcomes;
 };
 
-// Runs one request to its completion (10 s watchdog).
+// Runs one request to its completion; after the watchdog of `Completions::waitFor` (60 s) it
+// gives up with an error saying so.
 Outcome run(ns::URLSession& session, const ns::URLRequest& request);
 ns::URLRequest request(const std::string& url, const std::string& method = "GET");
 
