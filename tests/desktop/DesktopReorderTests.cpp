@@ -1,7 +1,8 @@
 // Reordering an article's pictures in the editor, in the real window with real X input: a press
 // held on the first tile until the strip shakes, then moved to the third place and released,
-// changes the order the tiles show; a drag beside the tiles still scrolls the editor; POST sends
-// the order requests and the site lists the pictures in the new order.
+// changes the order the tiles show, and so does a new press dragged at once; a drag beside the
+// tiles still scrolls the editor; POST sends the order requests and the site lists the pictures
+// in the new order.
 #include "DesktopHarness.h"
 
 #include "app/UIAccountTableViewController.h"
@@ -136,24 +137,29 @@ TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSit
     EXPECT_EQ(table->contentOffset().y, offset) << "the editor scrolled under the drag";
     EXPECT_TRUE(strip->isItemShake());
     screenshot("reorder-dropped");
+    // A new press on the first tile drags it at once, below the second.
+    drag(place(0), place(1));
+    ASSERT_TRUE(waitFor([&] { return shownOrder(*strip) == std::vector<long long> {c, b, a, d}; }))
+        << "a new press did not drag the tile";
+    EXPECT_EQ(table->contentOffset().y, offset);
 
     // Beside the tiles (the strip's right margin) a drag scrolls the editor.
     ASSERT_GT(table->maximumContentOffset().y, offset + 60) << "the editor cannot scroll at this window size";
     cg::Point beside = pointOf(*collection, {collection->bounds().width() - 8, collection->frameForItemAtIndexPath({0, 3}).midY()});
     drag(beside, {beside.x, beside.y - 60});
     ASSERT_TRUE(waitFor([&] { return table->contentOffset().y > offset + 40; })) << "a drag beside the tiles did not scroll";
-    EXPECT_EQ(shownOrder(*strip), (std::vector<long long> {b, c, a, d}));
+    EXPECT_EQ(shownOrder(*strip), (std::vector<long long> {c, b, a, d}));
 
     // POST: each picture gets the order request of its new place, and the site lists them so.
     auto bar = editor->navigationController()->navigationBar();
     ASSERT_TRUE(waitFor([&] { return editor->postButton()->isEnabled() && !window().needsDisplay(); })) << "POST is not enabled";
     click(pointOf(*bar, {bar->bounds().width() - 30, bar->bounds().midY()}));
     ASSERT_TRUE(waitFor([&] { return visibleController() != editor; })) << "the save did not close the editor";
-    const std::map<long long, int> places {{b, 0}, {c, 1}, {a, 2}, {d, 3}};
+    const std::map<long long, int> places {{c, 0}, {b, 1}, {a, 2}, {d, 3}};
     for (auto [id, at] : places)
         EXPECT_EQ(logLines("image_update?id=" + std::to_string(id) + "&value=" + std::to_string(at)), 1u)
             << "no order request for picture " << id << " at " << at;
-    EXPECT_EQ(siteOrder(article), (std::vector<long long> {b, c, a, d}));
+    EXPECT_EQ(siteOrder(article), (std::vector<long long> {c, b, a, d}));
 }
 
 }
