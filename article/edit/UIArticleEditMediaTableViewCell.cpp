@@ -34,9 +34,10 @@ void UIArticleEditMediaTableViewCell::build(const std::string& tileIdentifier, u
     m_collectionView->addGestureRecognizer(press);
 }
 
-void UIArticleEditMediaTableViewCell::openDropFunction(ui::GestureRecognizer&)
+void UIArticleEditMediaTableViewCell::openDropFunction(ui::GestureRecognizer& recognizer)
 {
     start_drag();
+    handlelongGesture(recognizer);
 }
 
 void UIArticleEditMediaTableViewCell::start_drag()
@@ -49,6 +50,7 @@ void UIArticleEditMediaTableViewCell::start_drag()
         auto self = std::static_pointer_cast<UIArticleEditMediaTableViewCell>(sharedView());
         m_gesture = ui::LongPressGestureRecognizer::make(self, &UIArticleEditMediaTableViewCell::handlelongGesture);
         m_gesture->setMinimumPressDuration(0);
+        m_gesture->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
     }
     if (m_gesture->view() != m_collectionView.get())
         m_collectionView->addGestureRecognizer(m_gesture);
@@ -78,6 +80,12 @@ void UIArticleEditMediaTableViewCell::handlelongGesture(ui::GestureRecognizer& r
         m_collectionView->endInteractiveMovement();
         break;
     }
+}
+
+bool UIArticleEditMediaTableViewCell::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer)
+{
+    return &recognizer != m_gesture.get()
+        || m_collectionView->indexPathForItemAtPoint(recognizer.locationInView(m_collectionView.get())).has_value();
 }
 
 double UIArticleEditMediaTableViewCell::heightForCount(std::size_t count, std::int64_t style)

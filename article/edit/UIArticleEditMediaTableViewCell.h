@@ -1,8 +1,8 @@
 #pragma once
 // What the four edit strips share: a table cell holding a collection view with one tile per
 // media item and an add tile after them, the two tile layouts and the row height, the reorder
-// mode (a 0.5 s press makes the tiles shake and lets them be dragged; only `end_drag` leaves
-// it), the move of a dropped tile, the removal of a tile in an animated batch, and where the
+// mode (a 0.5 s press makes the tiles shake and lets them be dragged, by a new press or by the
+// same press held on; only `end_drag` leaves it), the move of a dropped tile, the removal of a tile in an animated batch, and where the
 // pickers are shown. Each strip adds its list of items, its tiles and its reports.
 // Main thread; nothing here fails.
 
@@ -22,14 +22,18 @@
 
 class UIArticleEditMediaTableViewCell : public ui::TableViewCell,
                                         public ui::CollectionViewDataSource,
-                                        public ui::CollectionViewDelegateFlowLayout {
+                                        public ui::CollectionViewDelegateFlowLayout,
+                                        public ui::GestureRecognizerDelegate {
 public:
-    // The long press's action: enters the reorder mode at each of its reports.
+    // The long press's action: enters the reorder mode at each of its reports, and drags the
+    // tile it was held on, so that holding and then moving in one press reorders too.
     void openDropFunction(ui::GestureRecognizer& recognizer);
     void start_drag();
     void end_drag();
     // The dragging recogniser's action, in the reorder mode.
     void handlelongGesture(ui::GestureRecognizer& recognizer);
+    // The dragging recogniser begins only on a tile: a drag from elsewhere scrolls the editor.
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) override;
 
     std::int64_t articleEditStyle() const { return m_articleEditStyle; }
     void setArticleEditStyle(std::int64_t style) { m_articleEditStyle = style; }

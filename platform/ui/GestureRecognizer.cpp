@@ -51,18 +51,38 @@ void GestureRecognizer::reset()
     m_touch.reset();
 }
 
+void GestureRecognizer::fail()
+{
+    if (m_state == State::Possible)
+        m_state = State::Failed;
+}
+
+bool GestureRecognizer::recognizeTogether(GestureRecognizer& a, GestureRecognizer& b)
+{
+    auto da = a.delegate(), db = b.delegate();
+    return (da && da->shouldRecognizeSimultaneouslyWithGestureRecognizer(a, b))
+        || (db && db->shouldRecognizeSimultaneouslyWithGestureRecognizer(b, a));
+}
+
 void GestureRecognizer::setState(State state)
 {
     UI_ASSERT_MAIN_THREAD();
-    m_state = state;
     auto self = shared_from_this(); // an action may remove the recogniser from its view
-    if (state == State::Began || state == State::Changed || state == State::Ended || state == State::Cancelled) {
+    auto window = m_view ? m_view->window() : nullptr;
+    if (state == State::Began) {
+        auto d = delegate();
+        if ((d && !d->gestureRecognizerShouldBegin(*this)) || (window && !window->gestureMayBegin(*this))) {
+            m_state = State::Failed;
+            return;
+        }
+    }
+    m_state = state;
+    // The others of the touch fail before the actions run, so that none of them acts on it.
+    if (state == State::Began && window)
+        window->gestureDidBegin(*this);
+    if (state == State::Began || state == State::Changed || state == State::Ended || state == State::Cancelled)
         for (auto action : std::vector(m_actions))
             action(*this);
-        if (state == State::Began && m_view)
-            if (auto window = m_view->window())
-                window->gestureDidBegin(*this);
-    }
 }
 
 }

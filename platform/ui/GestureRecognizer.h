@@ -2,11 +2,15 @@
 // Watches the touches of the view it is attached to (and of that view's subviews) and reports a
 // gesture through its actions at each change of state. It sees every touch before the view; once
 // it recognises its gesture the view's touches are cancelled (unless `cancelsTouchesInView` is
-// off). Actions run for Began, Changed, Ended and Cancelled. The view owns its recognisers; a
-// recogniser's view pointer is cleared when the view goes. Main thread only.
+// off). Actions run for Began, Changed, Ended and Cancelled. One touch is one gesture: the
+// recogniser that begins first makes the other recognisers of that touch fail, unless a delegate
+// lets them recognise together (GestureRecognizerDelegate). A recogniser added while a touch goes
+// on sees the next touch. The view owns its recognisers; a recogniser's view pointer is cleared
+// when the view goes. Main thread only.
 
 #include "platform/graphics/Point.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
 
 #include <functional>
 #include <memory>
@@ -39,6 +43,8 @@ public:
     View* view() const { return m_view; }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    std::shared_ptr<GestureRecognizerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) { m_delegate = std::move(delegate); }
     bool cancelsTouchesInView() const { return m_cancelsTouchesInView; }
     void setCancelsTouchesInView(bool cancels) { m_cancelsTouchesInView = cancels; }
     // Where the touch is now, in `view`'s coordinates (the window's for null).
@@ -53,6 +59,10 @@ public:
     virtual void touchesCancelled(const TouchSet& touches, const Event& event);
     // Back to Possible, forgetting the touch; called after the gesture is over.
     virtual void reset();
+    // Another recogniser of the touch has begun: this one, still waiting, fails.
+    void fail();
+    // Whether the two may recognise the same touch together (either delegate says so).
+    static bool recognizeTogether(GestureRecognizer& a, GestureRecognizer& b);
 
     void setView(View* view);
 
@@ -67,6 +77,7 @@ private:
     State m_state = State::Possible;
     View* m_view = nullptr;
     std::shared_ptr<Touch> m_touch;
+    std::weak_ptr<GestureRecognizerDelegate> m_delegate;
     bool m_enabled = true;
     bool m_cancelsTouchesInView = true;
 };

@@ -29,6 +29,7 @@ std::shared_ptr<ScrollView> ScrollView::make(const cg::Rect& frame)
 void ScrollView::installPanRecognizer()
 {
     addGestureRecognizer(m_pan);
+    m_pan->setDelegate(std::dynamic_pointer_cast<ScrollView>(sharedView()));
     std::weak_ptr<View> weak = sharedView();
     m_pan->addAction([weak](GestureRecognizer& recognizer) {
         if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
@@ -189,6 +190,14 @@ void ScrollView::setScrollEnabled(bool enabled)
 {
     m_scrollEnabled = enabled;
     m_pan->setEnabled(enabled);
+}
+
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
+{
+    if (&recognizer != m_pan.get())
+        return true;
+    cg::Point min = minimumContentOffset(), max = maximumContentOffset();
+    return dragsWhenContentFits() || max.x > min.x || max.y > min.y;
 }
 
 void ScrollView::pan(GestureRecognizer& recognizer)

@@ -8,9 +8,11 @@
 // (which cancels the touches of the view under the press once the drag begins), with the
 // scroll wheel, or zooms it with Control and the wheel when the delegate names a view to zoom
 // (the zoom scale is kept between its limits). Thin indicators show briefly after a scroll.
-// Main thread only.
+// Its drag begins only when the content can move (or a subclass takes drags anyway), so a drag
+// on a scroll view whose content fits goes to the scroll view around it. Main thread only.
 
 #include "platform/graphics/EdgeInsets.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
@@ -22,7 +24,7 @@ namespace ui {
 
 class PanGestureRecognizer;
 
-class ScrollView : public View {
+class ScrollView : public View, public GestureRecognizerDelegate {
 public:
     static std::shared_ptr<ScrollView> make(const cg::Rect& frame = {});
     ~ScrollView() override;
@@ -68,6 +70,8 @@ public:
     void safeAreaInsetsMayHaveChanged() override;
     void setFrame(const cg::Rect& frame) override;
     void setBounds(const cg::Rect& bounds) override;
+    // The delegate of its own pan.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
 
 protected:
     bool passesSafeAreaToSubviews() const override { return false; }
@@ -82,6 +86,9 @@ protected:
     virtual bool takesDrag(cg::Point start, cg::Point translation) { return false; }
     virtual void dragMoved(cg::Point translation) {}
     virtual void dragEnded() {}
+    // True for a view whose drags mean something even when its content fits (a table's pull
+    // to refresh and its rows' swipes).
+    virtual bool dragsWhenContentFits() const { return false; }
 
 private:
     cg::Point clamped(cg::Point offset) const;

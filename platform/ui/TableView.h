@@ -112,6 +112,7 @@ protected:
     bool takesDrag(cg::Point start, cg::Point translation) override;
     void dragMoved(cg::Point translation) override;
     void dragEnded() override;
+    bool dragsWhenContentFits() const override { return true; }
 
 private:
     struct Section {

@@ -166,7 +166,31 @@ void Window::viewWillLeave(View* view)
     if (m_touch) {
         auto touchView = m_touch->view();
         if (touchView && touchView->isDescendantOfView(view))
-            sendPointerCancelled();
+            touchViewWillLeave(view);
+    }
+}
+
+void Window::touchViewWillLeave(View* leaving)
+{
+    auto stays = [&](const std::shared_ptr<GestureRecognizer>& r) { return r->view() && !r->view()->isDescendantOfView(leaving); };
+    // A gesture that a view staying in the window recognises goes on (a strip whose long press
+    // reloads the tiles under it); only the part of the touch that the leaving views had ends.
+    if (!std::any_of(m_recognizers.begin(), m_recognizers.end(), [&](auto& r) { return stays(r) && r->hasRecognized(); })) {
+        sendPointerCancelled();
+        return;
+    }
+    if (!m_viewTouchesCancelled)
+        cancelViewTouches();
+    auto part = std::stable_partition(m_recognizers.begin(), m_recognizers.end(), stays);
+    std::vector<std::shared_ptr<GestureRecognizer>> gone(part, m_recognizers.end());
+    m_recognizers.erase(part, m_recognizers.end());
+    TouchSet touches{m_touch};
+    Event event(Event::Type::Touches, timestamp());
+    event.setTouches(touches);
+    for (auto& recognizer : gone) {
+        if (recognizer->hasRecognized())
+            recognizer->touchesCancelled(touches, event);
+        recognizer->reset();
     }
 }
 
@@ -293,6 +317,8 @@ void Window::deliverTouches(Touch::Phase phase)
     Event event(Event::Type::Touches, touch->timestamp());
     event.setTouches(touches);
     for (auto& recognizer : std::vector(m_recognizers)) {
+        if (recognizer->state() == GestureRecognizer::State::Failed)
+            continue; // another one took the touch
         switch (phase) {
         case Touch::Phase::Began:
             recognizer->touchesBegan(touches, event);
@@ -331,12 +357,23 @@ void Window::deliverTouches(Touch::Phase phase)
     }
 }
 
+bool Window::gestureMayBegin(GestureRecognizer& recognizer) const
+{
+    for (auto& other : m_recognizers)
+        if (other.get() != &recognizer && other->hasRecognized() && !GestureRecognizer::recognizeTogether(recognizer, *other))
+            return false;
+    return true;
+}
+
 void Window::gestureDidBegin(GestureRecognizer& recognizer)
 {
-    if (!m_touch || !recognizer.cancelsTouchesInView() || m_viewTouchesCancelled)
-        return;
     bool ours = std::any_of(m_recognizers.begin(), m_recognizers.end(), [&](auto& r) { return r.get() == &recognizer; });
-    if (ours)
+    if (!m_touch || !ours)
+        return;
+    for (auto& other : std::vector(m_recognizers))
+        if (other.get() != &recognizer && !GestureRecognizer::recognizeTogether(recognizer, *other))
+            other->fail();
+    if (recognizer.cancelsTouchesInView() && !m_viewTouchesCancelled)
         cancelViewTouches();
 }
 

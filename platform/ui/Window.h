@@ -82,6 +82,9 @@ public:
     void setNeedsDisplayOfWindow();
     void setFirstResponder(const std::shared_ptr<Responder>& responder);
     void viewWillLeave(View* view);
+    // False while another recogniser of the touch recognises and the two do not go together.
+    bool gestureMayBegin(GestureRecognizer& recognizer) const;
+    // Fails the other waiting recognisers of the touch and cancels the view's touches.
     void gestureDidBegin(GestureRecognizer& recognizer);
 
 protected:
@@ -93,6 +96,7 @@ private:
     void deliverTouches(Touch::Phase phase);
     void endGesture();
     void cancelViewTouches();
+    void touchViewWillLeave(View* leaving);
 
     void showRootViewController();
 

@@ -144,13 +144,18 @@ void DesktopTest::wheel(cg::Point at, int clicks)
 
 void DesktopTest::drag(cg::Point from, cg::Point to, int steps)
 {
+    xdotool("mousemove " + xPoint(from) + " mousedown 1 sleep 0.05" + moves(from, to, steps) + " mouseup 1");
+}
+
+std::string DesktopTest::moves(cg::Point from, cg::Point to, int steps) const
+{
     std::string moves;
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
         double f = double(i) / steps;
         moves += " mousemove " + xPoint({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}) + " sleep 0.02";
     }
-    xdotool("mousemove " + xPoint(from) + " mousedown 1 sleep 0.05" + moves + " mouseup 1");
+    return moves;
 }
 
 void DesktopTest::key(const std::string& keysym)
@@ -185,4 +190,19 @@ void DesktopTest::type(const std::string& text)
 {
     auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
     xdotool("windowfocus " + std::to_string(xid) + " type --delay 20 '" + text + "'");
+}
+
+void DesktopTest::pressDown(cg::Point at)
+{
+    xdotool("mousemove " + xPoint(at) + " mousedown 1");
+}
+
+void DesktopTest::moveHeld(cg::Point from, cg::Point to, int steps)
+{
+    xdotool(moves(from, to, steps).substr(1));
+}
+
+void DesktopTest::release(cg::Point at)
+{
+    xdotool("mousemove " + xPoint(at) + " mouseup 1");
 }

@@ -73,5 +73,14 @@ protected:
 private:
     void walk(const std::function<bool(const std::shared_ptr<ui::View>&)>& visit) const;
     std::string xPoint(cg::Point at) const;
+    // xdotool's moves from `from` to `to` in `steps`, each followed by a short pause.
+    std::string moves(cg::Point from, cg::Point to, int steps) const;
     void xdotool(const std::string& arguments);
+
+protected:
+    // A press held while the main loop runs (wait for what the hold does in between), then
+    // moved and released: button 1 down at `at`; moved in `steps` from `from` to `to`; up.
+    void pressDown(cg::Point at);
+    void moveHeld(cg::Point from, cg::Point to, int steps = 12);
+    void release(cg::Point at);
 };

@@ -345,4 +345,66 @@ TEST_F(EditorScreen, ScrollingTheTableEndsEveryStripsReorderMode)
     EXPECT_FALSE(editor->mp3sCell()->isItemShake());
 }
 
+// The press that enters the reorder mode, held on and moved, drags its tile; so does a new press
+// on a tile. The table stays where it is under either drag (the drag takes the touch), the
+// dragged tile stays under the pointer and the others make room; a drag beside the tiles still
+// scrolls the table, which ends the reorder mode.
+TEST_F(EditorScreen, TilesAreDraggedInTheTableWithoutScrollingItAndADragBesideThemScrollsIt)
+{
+    std::vector<std::shared_ptr<cg::Image>> pictures;
+    for (int i = 0; i < 6; ++i)
+        pictures.push_back(square(cg::Color(0.1 * i, 0.5, 0.9, 1)));
+    auto editor = show(UIArticleEditViewController::make(pictures, "", "", false));
+    auto table = editor->tableView();
+    auto strip = editor->imagesCell();
+    ASSERT_TRUE(strip);
+    ASSERT_GT(table->maximumContentOffset().y, table->contentOffset().y) << "the table must be able to scroll";
+    auto order = [&] {
+        std::vector<long> indexes;
+        for (auto& item : *strip->imagesArray())
+            indexes.push_back(long(std::find(pictures.begin(), pictures.end(), item->image()) - pictures.begin()));
+        return indexes;
+    };
+    auto collection = strip->collectionView();
+    auto place = [&](long at) { return collection->convertPointTo(collection->frameForItemAtIndexPath({0, at}).center(), nullptr); };
+    const double offset = table->contentOffset().y;
+
+    // Held, then moved in the same press to the third place.
+    cg::Point from = place(0), to = place(2);
+    window.backend->pointerDown(from);
+    ASSERT_TRUE(wait([&] { return strip->isItemShake(); }, 2)) << "no reorder mode";
+    cg::Point between {from.x + 4, (place(1).y + place(2).y) / 2 - 10};
+    for (int step = 1; step <= 8; ++step)
+        window.backend->pointerMove({from.x + (between.x - from.x) * step / 8, from.y + (between.y - from.y) * step / 8});
+    auto dragged = collection->cellForItemAtIndexPath({0, 0});
+    ASSERT_TRUE(dragged);
+    cg::Point drawn = dragged->convertPointTo(dragged->bounds().center(), nullptr);
+    EXPECT_NEAR(drawn.x, between.x, 1);
+    EXPECT_NEAR(drawn.y, between.y, 1) << "the dragged tile is drawn under the pointer";
+    EXPECT_EQ(collection->cellForItemAtIndexPath({0, 1})->frame(), collection->frameForItemAtIndexPath({0, 0}))
+        << "the tile passed makes room";
+    window.backend->pointerMove(to);
+    window.backend->pointerUp(to);
+    settle();
+    EXPECT_EQ(order(), (std::vector<long> {1, 2, 0, 3, 4, 5}));
+    EXPECT_EQ(table->contentOffset().y, offset) << "the table scrolled under the drag";
+    EXPECT_TRUE(strip->isItemShake());
+    EXPECT_TRUE(editor->postButton()->isEnabled());
+
+    // A new press on the first tile, dragged below the second.
+    window.backend->drag(place(0), place(1), 12);
+    settle();
+    EXPECT_EQ(order(), (std::vector<long> {2, 1, 0, 3, 4, 5}));
+    EXPECT_EQ(table->contentOffset().y, offset);
+    EXPECT_TRUE(strip->isItemShake());
+
+    // Beside the tiles (the strip's right margin) a drag scrolls the table and ends the mode.
+    cg::Point beside = collection->convertPointTo({collection->bounds().width() - 8, collection->frameForItemAtIndexPath({0, 3}).midY()}, nullptr);
+    window.backend->drag(beside, {beside.x, beside.y - 150}, 12);
+    settle();
+    EXPECT_GT(table->contentOffset().y, offset + 100);
+    EXPECT_FALSE(strip->isItemShake());
+    EXPECT_EQ(order(), (std::vector<long> {2, 1, 0, 3, 4, 5}));
+}
+
 } // namespace
