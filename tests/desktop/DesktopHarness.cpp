@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -205,4 +206,14 @@ void DesktopTest::moveHeld(cg::Point from, cg::Point to, int steps)
 void DesktopTest::release(cg::Point at)
 {
     xdotool("mousemove " + xPoint(at) + " mouseup 1");
+}
+
+size_t DesktopTest::siteLogLines(const std::string& text)
+{
+    std::ifstream log(E2ESite::dataFolder() + "/site.log");
+    std::string line;
+    size_t count = 0;
+    while (std::getline(log, line))
+        count += line.find(text) != std::string::npos;
+    return count;
 }

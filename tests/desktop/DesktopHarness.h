@@ -66,6 +66,8 @@ protected:
 
     // Runs the main loop until `condition` holds; false after `seconds`.
     static bool waitFor(const std::function<bool()>& condition, double seconds = kE2ETimeout);
+    // Lines of the e2e site's request log that hold `text`.
+    static size_t siteLogLines(const std::string& text);
     // The window as the X server shows it (ImageMagick's import), as
     // build/test-output/desktop/NAME.png; returns the path.
     std::string screenshot(const std::string& name);

@@ -22,7 +22,6 @@
 #include "server/client/PelkServer.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <vector>
 
@@ -56,16 +55,6 @@ protected:
         return ids;
     }
 
-    // Lines of the site's log that hold `text`.
-    static size_t logLines(const std::string& text)
-    {
-        std::ifstream log(E2ESite::dataFolder() + "/site.log");
-        std::string line;
-        size_t count = 0;
-        while (std::getline(log, line))
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
 };
 
 TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSite)
@@ -157,7 +146,7 @@ TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSit
     ASSERT_TRUE(waitFor([&] { return visibleController() != editor; })) << "the save did not close the editor";
     const std::map<long long, int> places {{c, 0}, {b, 1}, {a, 2}, {d, 3}};
     for (auto [id, at] : places)
-        EXPECT_EQ(logLines("image_update?id=" + std::to_string(id) + "&value=" + std::to_string(at)), 1u)
+        EXPECT_EQ(siteLogLines("image_update?id=" + std::to_string(id) + "&value=" + std::to_string(at)), 1u)
             << "no order request for picture " << id << " at " << at;
     EXPECT_EQ(siteOrder(article), (std::vector<long long> {c, b, a, d}));
 }

@@ -15,7 +15,6 @@
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -47,12 +46,7 @@ protected:
     // Request lines of the site's log for `path`.
     static size_t siteRequests(const std::string& path)
     {
-        std::ifstream log(E2ESite::dataFolder() + "/site.log");
-        std::string line;
-        size_t count = 0;
-        while (std::getline(log, line))
-            count += line.find("\"GET " + path) != std::string::npos;
-        return count;
+        return siteLogLines("\"GET " + path);
     }
 
     // The first row that lies wholly inside the table's visible area.
