@@ -70,11 +70,17 @@ void UIArticleEditMediaTableViewCell::handlelongGesture(ui::GestureRecognizer& r
     cg::Point point = recognizer.locationInView(m_collectionView.get());
     switch (recognizer.state()) {
     case ui::GestureRecognizer::State::Began:
-        if (auto indexPath = m_collectionView->indexPathForItemAtPoint(point))
-            m_collectionView->beginInteractiveMovementForItemAtIndexPath(*indexPath);
+        m_grabOffset = {};
+        if (auto indexPath = m_collectionView->indexPathForItemAtPoint(point);
+            indexPath && m_collectionView->beginInteractiveMovementForItemAtIndexPath(*indexPath)) {
+            // A tile is as wide as the strip: centred on the pointer, one grabbed by its picture
+            // would leave the window. It keeps the point where it was taken under the pointer.
+            cg::Point centre = m_collectionView->frameForItemAtIndexPath(*indexPath).center();
+            m_grabOffset = {centre.x - point.x, centre.y - point.y};
+        }
         break;
     case ui::GestureRecognizer::State::Changed:
-        m_collectionView->updateInteractiveMovementTargetPosition(point);
+        m_collectionView->updateInteractiveMovementTargetPosition({point.x + m_grabOffset.x, point.y + m_grabOffset.y});
         break;
     default:
         m_collectionView->endInteractiveMovement();

@@ -97,6 +97,8 @@ protected:
 private:
     std::shared_ptr<ui::LongPressGestureRecognizer> m_gesture;
     bool m_isItemShake = false;
+    // From the pointer to the centre of the tile being dragged.
+    cg::Point m_grabOffset;
     std::int64_t m_articleEditStyle = 0;
     std::shared_ptr<ui::CollectionView> m_collectionView;
 };

@@ -102,7 +102,11 @@ TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSit
     ASSERT_EQ(shownOrder(*strip), (std::vector<long long> {a, b, c, d}));
     auto collection = strip->collectionView();
     auto table = editor->tableView();
-    auto place = [&](long at) { return pointOf(*collection, collection->frameForItemAtIndexPath({0, at}).center()); };
+    // A person takes a tile by its picture, at the left of a tile as wide as the strip.
+    auto place = [&](long at) {
+        cg::Rect frame = collection->frameForItemAtIndexPath({0, at});
+        return pointOf(*collection, {frame.minX() + 58, frame.midY()});
+    };
 
     // Held on the first tile until the strip shakes, then moved past the second.
     const double offset = table->contentOffset().y;
@@ -110,12 +114,17 @@ TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSit
     cg::Point between {from.x + 6, (place(1).y + third.y) / 2 - 10};
     pressDown(from);
     ASSERT_TRUE(waitFor([&] { return strip->isItemShake(); })) << "the held press put the strip in no reorder mode";
+    auto dragged = std::dynamic_pointer_cast<ImageCollectionViewCell>(collection->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(dragged);
+    // The tile's centre, seen from where the pointer took it.
+    cg::Point centre = pointOf(*dragged);
+    cg::Point grab {centre.x - from.x, centre.y - from.y};
     moveHeld(from, between);
-    auto dragged = collection->cellForItemAtIndexPath({0, 0});
     ASSERT_TRUE(waitFor([&] {
         cg::Point drawn = pointOf(*dragged);
-        return std::abs(drawn.y - between.y) < 2 && std::abs(drawn.x - between.x) < 2 && !window().needsDisplay();
-    })) << "the dragged tile is not under the pointer";
+        return std::abs(drawn.y - (between.y + grab.y)) < 2 && std::abs(drawn.x - (between.x + grab.x)) < 2
+            && !window().needsDisplay();
+    })) << "the dragged tile's picture is not under the pointer where it was taken";
     EXPECT_EQ(collection->cellForItemAtIndexPath({0, 1})->frame(), collection->frameForItemAtIndexPath({0, 0}))
         << "the passed tile made no room";
     screenshot("reorder-while-dragging");
