@@ -22,7 +22,7 @@ function(pelk_test name)
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "MARLOWEN_TEST=1")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${PELK_TEST_TIMEOUT} ENVIRONMENT "MARLOWEN_TEST=1")
   # Discovery passes a list property on as separate words, so only a first entry would
   # survive: a file read after discovery's own sets the whole environment of every case.
   if(T_ENVIRONMENT)
