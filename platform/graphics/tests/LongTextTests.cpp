@@ -122,27 +122,40 @@ std::vector<std::uint8_t> pixels(const TextLayout& layout, Size size)
 
 }
 
-TEST(LongText, LinesAreTheOnesOneLayoutOfTheWholeTextMakes)
-{
-    struct Case {
-        const char* what;
-        std::string text;
-        double width;
-    } cases[] = {
-        {"short paragraphs", words(2000, 500), 300},
-        {"many paragraphs, empty ones, CR LF", words(20000, 400) + "\r\nend\n", 250},
-        {"one long paragraph of words", words(12000, 0), 300},
-        {"one long word", std::string(9000, 'w'), 200},
-        {"a long word among words", words(2000, 0) + std::string(9000, 'x') + words(2000, 0), 180},
-        {"narrower than a letter", std::string(6000, 'm'), 3},
-    };
-    for (const auto& c : cases) {
-        TextLayoutOptions options;
-        options.width = c.width;
-        auto layout = TextLayout::make(AttributedString(c.text, attributes()), options);
-        expectSameAsOneLayout(*layout, c.text, c.width, c.what);
-    }
+namespace {
+
+struct WholeTextCase {
+    const char* name;
+    std::string text;
+    double width;
+};
+
+const WholeTextCase wholeTextCases[] = {
+    {"ShortParagraphs", words(2000, 500), 300},
+    {"ManyParagraphsEmptyOnesAndCrLf", words(20000, 400) + "\r\nend\n", 250},
+    {"OneLongParagraphOfWords", words(12000, 0), 300},
+    {"OneLongWord", std::string(9000, 'w'), 200},
+    {"ALongWordAmongWords", words(2000, 0) + std::string(9000, 'x') + words(2000, 0), 180},
+    {"NarrowerThanALetter", std::string(6000, 'm'), 3},
+};
+
+// One case a shape, so that each has CTest's limit to itself (a sanitized build is slow at the
+// whole-text reference layouts).
+class LongTextLines : public testing::TestWithParam<WholeTextCase> {};
+
 }
+
+TEST_P(LongTextLines, AreTheOnesOneLayoutOfTheWholeTextMakes)
+{
+    const auto& c = GetParam();
+    TextLayoutOptions options;
+    options.width = c.width;
+    auto layout = TextLayout::make(AttributedString(c.text, attributes()), options);
+    expectSameAsOneLayout(*layout, c.text, c.width, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LongTextLines, testing::ValuesIn(wholeTextCases),
+    [](const testing::TestParamInfo<WholeTextCase>& info) { return std::string(info.param.name); });
 
 TEST(LongText, AnEditLaysOutOnlyTheParagraphItTouchesAndEndsAsAFreshLayout)
 {
