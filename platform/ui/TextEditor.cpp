@@ -25,7 +25,7 @@ TextEditor::KeyCommand TextEditor::commandForKey(const Key& key)
     }
     const std::string& plain = key.charactersIgnoringModifiers.empty() ? key.characters : key.charactersIgnoringModifiers;
     if (command && plain.size() == 1) {
-        switch (plain[0] | 0x20) { // the letter in either case
+        switch (plain[0] | 0x20) { // upper or lower case alike
         case 'a': return {KeyAction::SelectAll, false};
         case 'x': return {KeyAction::Cut, false};
         case 'c': return {KeyAction::Copy, false};

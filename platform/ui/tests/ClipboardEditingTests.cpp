@@ -75,7 +75,7 @@ TEST(ClipboardEditing, CutCopyPasteAndSelectAllInAFieldAndATextView)
     struct Case {
         const char* name;
         bool area;      // the text view, else the one-line field
-        bool byKey;     // Control and the letter, else the edit action
+        bool byKey;     // Control and its key, else the edit action
         EditAction action;
         const char* pasted; // on the pasteboard beforehand
         const char* text;   // afterwards
