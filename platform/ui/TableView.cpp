@@ -537,16 +537,12 @@ void TableView::shiftKeptRows(const std::vector<IndexPath>& paths, bool inserted
             continue;
         auto& section = m_sections[size_t(path.section)];
         const size_t r = size_t(path.row);
+        // Only what the next geometry keeps from this one: the heights and whether each is known.
         if (inserted && r <= section.rowHeights.size()) {
-            section.rowTops.insert(section.rowTops.begin() + long(std::min(r, section.rowTops.size())), 0);
             section.rowHeights.insert(section.rowHeights.begin() + long(r), 0);
-            section.measured.insert(section.measured.begin() + long(r), false);
             section.known.insert(section.known.begin() + long(r), false);
         } else if (!inserted && r < section.rowHeights.size()) {
-            if (r < section.rowTops.size())
-                section.rowTops.erase(section.rowTops.begin() + long(r));
             section.rowHeights.erase(section.rowHeights.begin() + long(r));
-            section.measured.erase(section.measured.begin() + long(r));
             section.known.erase(section.known.begin() + long(r));
         }
     }

@@ -47,8 +47,7 @@ void TextView::textChanged()
 {
     // The next layout keeps the paragraphs this one has that did not change.
     if (m_layout)
-        m_previousLayout = std::move(m_layout);
-    m_layout.reset();
+        m_previousLayout = std::move(m_layout); // leaves m_layout empty
     updateContentSize();
     setNeedsDisplay();
 }
