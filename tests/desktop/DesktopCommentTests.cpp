@@ -4,7 +4,6 @@
 #include "DesktopHarness.h"
 #include "E2EResettingServer.h"
 
-#include "app/UIAccountTableViewController.h"
 #include "article/NSArticleRecord.h"
 #include "article/list/UIArticleListTableViewCell.h"
 #include "article/list/UIArticleListTableViewController.h"
@@ -50,18 +49,11 @@ TEST_F(DesktopComment, AFailedCommentStaysWithItsTextAndReplySendsItAgainToTheSi
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
 
-    std::shared_ptr<UIAccountTableViewController> settings;
-    ASSERT_TRUE(waitFor([&] {
-        settings = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
-        return settings && settings->tableView()->cellForRowAtIndexPath({0, 0}) && !window().needsDisplay();
-    })) << "the settings table never showed";
-    auto rect = settings->tableView()->rectForRowAtIndexPath({0, 0});
-    click(pointOf(*settings->tableView(), {rect.midX(), rect.midY()}));
+    auto list = openList(0);
+    ASSERT_TRUE(list);
     std::shared_ptr<UIArticleListTableViewCell> row;
     ASSERT_TRUE(waitFor([&] {
-        auto list = std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController());
-        row = list ? std::dynamic_pointer_cast<UIArticleListTableViewCell>(list->tableView()->cellForRowAtIndexPath({0, 0}))
-                   : nullptr;
+        row = std::dynamic_pointer_cast<UIArticleListTableViewCell>(list->tableView()->cellForRowAtIndexPath({0, 0}));
         return row && NSArticleRecord::idString(row->articleDictionary()) && !window().needsDisplay();
     })) << "the list never showed its first row";
     const std::string articleID = *NSArticleRecord::idString(row->articleDictionary());

@@ -56,15 +56,7 @@ bool dialogEntryHolds(const std::string& title, const std::string& text)
     return false;
 }
 
-class DesktopFaceCrop : public DesktopTest {
-protected:
-    // A press in the middle of a row of a table.
-    void clickRow(ui::TableView& table, long section, long row)
-    {
-        auto rect = table.rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, section));
-        click(pointOf(table, {rect.midX(), rect.midY()}));
-    }
-};
+class DesktopFaceCrop : public DesktopTest {};
 
 TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
 {
@@ -78,19 +70,18 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
 
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
-    std::shared_ptr<UIAccountTableViewController> settings;
-    ASSERT_TRUE(waitFor([&] {
-        settings = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
-        return settings && settings->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 2));
-    })) << "the settings table shows no Details row";
-    clickRow(*settings->tableView(), 2, 0);
+    auto settings = settingsTable();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitFor([&] { return settings->tableView()->cellForRowAtIndexPath({2, 0}) != nullptr; }))
+        << "the settings table shows no Details row";
+    clickRow(*settings->tableView(), {2, 0});
     std::shared_ptr<PelkAccountDetailTableViewController> details;
     ASSERT_TRUE(waitFor([&] {
         details = std::dynamic_pointer_cast<PelkAccountDetailTableViewController>(visibleController());
         return details && details->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(6, 0))
             && !window().needsDisplay();
     })) << "no account details";
-    clickRow(*details->tableView(), 0, 6);
+    clickRow(*details->tableView(), {0, 6});
     std::shared_ptr<ui::Button> select;
     ASSERT_TRUE(waitFor([&] {
         select = find<ui::Button>([](ui::Button& b) { return b.titleForState(ui::ControlState::Normal) == "Select Photo"; });

@@ -1,11 +1,14 @@
 #include "DesktopHarness.h"
 
 #include "app/AppDelegate.h"
+#include "app/UIAccountTableViewController.h"
+#include "article/list/UIArticleListTableViewController.h"
 #include "app/MarlowenScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/notify/NotificationSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendGtk.h"
@@ -216,4 +219,34 @@ size_t DesktopTest::siteLogLines(const std::string& text)
     while (std::getline(log, line))
         count += line.find(text) != std::string::npos;
     return count;
+}
+
+std::shared_ptr<UIAccountTableViewController> DesktopTest::settingsTable()
+{
+    std::shared_ptr<UIAccountTableViewController> found;
+    EXPECT_TRUE(waitFor([&] {
+        found = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
+        return found && found->tableView()->cellForRowAtIndexPath({0, 0}) && !window().needsDisplay();
+    })) << "the settings table never showed";
+    return found;
+}
+
+void DesktopTest::clickRow(ui::TableView& table, const ui::IndexPath& path)
+{
+    auto rect = table.rectForRowAtIndexPath(path);
+    click(pointOf(table, {rect.midX(), rect.midY()}));
+}
+
+std::shared_ptr<UIArticleListTableViewController> DesktopTest::openList(long row)
+{
+    auto settings = settingsTable();
+    if (!settings)
+        return nullptr;
+    clickRow(*settings->tableView(), {0, row});
+    std::shared_ptr<UIArticleListTableViewController> list;
+    EXPECT_TRUE(waitFor([&] {
+        list = std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController());
+        return list && !list->tableView()->visibleCells().empty() && !window().needsDisplay();
+    })) << "the list never showed rows";
+    return list;
 }

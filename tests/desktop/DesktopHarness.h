@@ -16,7 +16,12 @@
 #include <memory>
 #include <string>
 
+class UIAccountTableViewController;
+class UIArticleListTableViewController;
+
 namespace ui {
+struct IndexPath;
+class TableView;
 class ViewController;
 class Window;
 class WindowBackendGtk;
@@ -68,6 +73,13 @@ protected:
     static bool waitFor(const std::function<bool()>& condition, double seconds = kE2ETimeout);
     // Lines of the e2e site's request log that hold `text`.
     static size_t siteLogLines(const std::string& text);
+
+    // The settings table, once its first row shows and is drawn.
+    std::shared_ptr<UIAccountTableViewController> settingsTable();
+    // A press in the middle of a row of a table.
+    void clickRow(ui::TableView& table, const ui::IndexPath& path);
+    // "Articles" (0) or "My articles" (1) from the settings table; the list once its rows show.
+    std::shared_ptr<UIArticleListTableViewController> openList(long row);
     // The window as the X server shows it (ImageMagick's import), as
     // build/test-output/desktop/NAME.png; returns the path.
     std::string screenshot(const std::string& name);

@@ -75,17 +75,12 @@ protected:
     // The login screen, opened from the settings table's "Log in" row.
     std::shared_ptr<PelkLoginViewController> openLogin()
     {
-        std::shared_ptr<UIAccountTableViewController> settings;
-        EXPECT_TRUE(waitFor([&] {
-            settings = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
-            return settings && settings->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 2))
-                && !window().needsDisplay();
-        })) << "the settings table shows no Log in row";
+        auto settings = settingsTable();
         if (!settings)
             return nullptr;
-        auto table = settings->tableView();
-        auto rect = table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 2));
-        click(pointOf(*table, {rect.midX(), rect.midY()}));
+        EXPECT_TRUE(waitFor([&] { return settings->tableView()->cellForRowAtIndexPath({2, 0}) != nullptr; }))
+            << "the settings table shows no Log in row";
+        clickRow(*settings->tableView(), {2, 0});
         std::shared_ptr<PelkLoginViewController> login;
         EXPECT_TRUE(waitFor([&] {
             login = std::dynamic_pointer_cast<PelkLoginViewController>(visibleController());

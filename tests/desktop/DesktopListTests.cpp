@@ -24,37 +24,6 @@ namespace {
 
 class DesktopList : public DesktopTest {
 protected:
-    std::shared_ptr<UIAccountTableViewController> settings()
-    {
-        std::shared_ptr<UIAccountTableViewController> found;
-        EXPECT_TRUE(waitFor([&] {
-            found = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
-            return found && found->tableView()->cellForRowAtIndexPath({0, 0}) && !window().needsDisplay();
-        })) << "the settings table never showed";
-        return found;
-    }
-
-    void clickRow(ui::TableView& table, const ui::IndexPath& path)
-    {
-        auto rect = table.rectForRowAtIndexPath(path);
-        click(pointOf(table, {rect.midX(), rect.midY()}));
-    }
-
-    // "Articles" (0) or "My articles" (1) from the settings table, once its rows show.
-    std::shared_ptr<UIArticleListTableViewController> openList(long row)
-    {
-        auto table = settings();
-        if (!table)
-            return nullptr;
-        clickRow(*table->tableView(), {0, row});
-        std::shared_ptr<UIArticleListTableViewController> list;
-        EXPECT_TRUE(waitFor([&] {
-            list = std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController());
-            return list && !list->tableView()->visibleCells().empty() && !window().needsDisplay();
-        })) << "the list never showed rows";
-        return list;
-    }
-
     // Turns the wheel over the table until it rests at its far edge with the rows there measured.
     void wheelToTheBottom(ui::TableView& table)
     {
@@ -156,7 +125,7 @@ TEST_F(DesktopList, AfterAFailedSignInsAlertThePasswordFieldBeginsEditingAfresh)
     PelkServer::shareServer()->logoutWithHandler([&](bool, auto) { out = true; });
     ASSERT_TRUE(waitFor([&] { return out; }));
     ASSERT_NO_FATAL_FAILURE(launch());
-    auto table = settings();
+    auto table = settingsTable();
     ASSERT_TRUE(table);
     ASSERT_FALSE(PelkServer::shareServer()->currentUser());
     clickRow(*table->tableView(), {2, 0});

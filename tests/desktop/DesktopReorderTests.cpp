@@ -5,7 +5,6 @@
 // in the new order.
 #include "DesktopHarness.h"
 
-#include "app/UIAccountTableViewController.h"
 #include "article/edit/ImageCollectionViewCell.h"
 #include "article/edit/UIArticleEditImagesTableViewCell.h"
 #include "article/edit/UIArticleEditViewController.h"
@@ -75,19 +74,11 @@ TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSit
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
     // Settings, "My articles", then the article's detail button opens the editor.
-    std::shared_ptr<UIAccountTableViewController> settings;
-    ASSERT_TRUE(waitFor([&] {
-        settings = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
-        return settings && settings->tableView()->cellForRowAtIndexPath({0, 1});
-    })) << "the settings table never showed";
-    auto settingsTable = settings->tableView();
-    auto mine = settingsTable->rectForRowAtIndexPath({0, 1});
-    click(pointOf(*settingsTable, {mine.midX(), mine.midY()}));
-    std::shared_ptr<UIArticleListTableViewController> list;
+    auto list = openList(1);
+    ASSERT_TRUE(list);
     std::shared_ptr<ui::TableViewCell> row;
     ASSERT_TRUE(waitFor([&] {
-        list = std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController());
-        row = list ? list->tableView()->cellForRowAtIndexPath({0, 0}) : nullptr;
+        row = list->tableView()->cellForRowAtIndexPath({0, 0});
         return row && !row->accessoryButtonFrame().isEmpty() && !window().needsDisplay();
     })) << "My articles shows no row with a detail button";
     click(pointOf(*row, row->accessoryButtonFrame().center()));

@@ -21,28 +21,6 @@ namespace {
 
 class DesktopE2E : public DesktopTest {
 protected:
-    // From the settings table, the row of "Articles" (0) or "My articles" (1); the list once
-    // its rows show.
-    std::shared_ptr<UIArticleListTableViewController> openList(long row)
-    {
-        std::shared_ptr<UIAccountTableViewController> settings;
-        EXPECT_TRUE(waitFor([&] {
-            settings = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
-            return settings && settings->tableView()->cellForRowAtIndexPath({0, row});
-        })) << "the settings table never showed";
-        if (!settings)
-            return nullptr;
-        auto table = settings->tableView();
-        auto rect = table->rectForRowAtIndexPath({0, row});
-        click(pointOf(*table, {rect.midX(), rect.midY()}));
-        std::shared_ptr<UIArticleListTableViewController> list;
-        EXPECT_TRUE(waitFor([&] {
-            list = std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController());
-            return list && !list->tableView()->visibleCells().empty();
-        })) << "the list never showed rows";
-        return list;
-    }
-
     // Request lines of the site's log for `path`.
     static size_t siteRequests(const std::string& path)
     {
