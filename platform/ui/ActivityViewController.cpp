@@ -104,4 +104,13 @@ void ActivityViewController::loadView()
     setView(sheet);
 }
 
+void ActivityViewController::pressesBegan(const PressSet& presses, const Event& event)
+{
+    if (!presses.empty() && presses.front().key().keyCode == KeyCode::Escape) {
+        perform(std::nullopt); // as its Cancel
+        return;
+    }
+    ViewController::pressesBegan(presses, event);
+}
+
 }

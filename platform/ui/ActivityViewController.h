@@ -2,7 +2,7 @@
 // The share sheet for addresses and files, with what makes sense on the desktop: copy the
 // address, open it with the system, and, for a file, show it in the file browser (its folder
 // opened). Choosing an activity closes the sheet, then runs it and tells the completion
-// handler; "Cancel" closes it without one. Main thread only.
+// handler; "Cancel" (or Escape) closes it without one. Main thread only.
 
 #include "platform/ui/ViewController.h"
 
@@ -36,6 +36,7 @@ public:
     std::shared_ptr<Button> buttonForActivity(const std::string& activityType) const;
 
     void loadView() override;
+    void pressesBegan(const PressSet& presses, const Event& event) override;
 
 private:
     std::vector<std::string> m_items;

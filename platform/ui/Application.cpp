@@ -8,11 +8,11 @@
 #include "platform/ui/MainThread.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StandardKeys.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
-#include <tuple>
 
 namespace ui {
 
@@ -124,11 +124,12 @@ std::shared_ptr<Responder> Application::targetForEditAction(EditAction action) c
 void Application::addStandardMenuEntries()
 {
     std::weak_ptr<Application> weak = std::static_pointer_cast<Application>(shared_from_this());
-    auto command = [&](std::string title, std::string input, std::function<void(Application&)> action) {
+    auto command = [&](std::string title, std::string input, std::function<void(Application&)> action,
+                       KeyModifierFlags modifiers = KeyModifierFlags::Command) {
         return KeyCommand::commandWithTitle(std::move(title), nullptr, [weak, action] {
             if (auto self = weak.lock())
                 action(*self);
-        }, std::move(input), KeyModifierFlags::Command, std::nullopt);
+        }, std::move(input), modifiers, std::nullopt);
     };
     // One window: closing it ends the program, as its close button does.
     auto quit = [](Application& application) { application.requestTermination(); };
@@ -136,20 +137,25 @@ void Application::addStandardMenuEntries()
                                     {command("Close Window", "W", quit), command("Quit", "Q", quit)}),
         MenuIdentifierFile);
 
-    std::vector<MenuElement> edits;
-    for (auto [title, input, action] : {std::tuple{"Cut", "X", EditAction::Cut}, std::tuple{"Copy", "C", EditAction::Copy},
-             std::tuple{"Paste", "V", EditAction::Paste}, std::tuple{"Select All", "A", EditAction::SelectAll}}) {
+    // Each entry acts on the first responder, or the first after it along its chain that can.
+    auto edit = [&](const char* title, const char* input, EditAction action, KeyModifierFlags modifiers) {
         auto entry = command(title, input, [action](Application& application) {
             if (auto target = application.targetForEditAction(action))
                 target->performEditAction(action);
-        });
+        }, modifiers);
         entry->setEnabledTest([weak, action] {
             auto self = weak.lock();
             return self && self->targetForEditAction(action);
         });
-        edits.push_back(entry);
-    }
-    m_menu.insertChildMenuAtEnd(Menu::menuWithTitle("", nullptr, "ui.menu.standardEdit", MenuOptions::DisplayInline, std::move(edits)),
+        return entry;
+    };
+    const auto plain = KeyModifierFlags::Command, shifted = KeyModifierFlags::Command | KeyModifierFlags::Shift;
+    m_menu.insertChildMenuAtEnd(Menu::menuWithTitle("", nullptr, "ui.menu.undoRedo", MenuOptions::DisplayInline,
+                                    {edit("Undo", "Z", EditAction::Undo, plain), edit("Redo", "Z", EditAction::Redo, shifted)}),
+        MenuIdentifierEdit);
+    m_menu.insertChildMenuAtEnd(Menu::menuWithTitle("", nullptr, "ui.menu.standardEdit", MenuOptions::DisplayInline,
+                                    {edit("Cut", "X", EditAction::Cut, plain), edit("Copy", "C", EditAction::Copy, plain),
+                                        edit("Paste", "V", EditAction::Paste, plain), edit("Select All", "A", EditAction::SelectAll, plain)}),
         MenuIdentifierEdit);
 }
 
@@ -187,19 +193,25 @@ void Application::pressesBegan(const PressSet& presses, const Event& event)
     if (presses.empty())
         return;
     // Back here from the visible controller's own chain: nobody wants the key.
-    if (m_routing)
+    if (m_routing) {
+        m_keyCameBack = true;
         return;
+    }
     // A disabled entry's key does nothing, as its dimmed entry does.
     if (auto command = m_menu.commandForKey(presses.front().key())) {
         command->perform();
         return;
     }
-    auto visible = visibleViewController();
-    if (!visible)
-        return;
-    m_routing = true;
-    visible->pressesBegan(presses, event);
-    m_routing = false;
+    bool unanswered = true;
+    if (auto visible = visibleViewController()) {
+        m_routing = true;
+        m_keyCameBack = false;
+        visible->pressesBegan(presses, event);
+        m_routing = false;
+        unanswered = m_keyCameBack;
+    }
+    if (auto window = keyWindow(); window && unanswered)
+        StandardKeys::keyDown(*window, presses.front().key());
 }
 
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The running application: its delegate and window, the launch sequence (menu bar, storyboard,
 // `didFinishLaunchingWithOptions`, then the window shown), the menu bar's standard entries (File:
-// Close Window and Quit; Edit: Cut, Copy, Paste, Select All for the first responder), opening
-// addresses with the system,
+// Close Window and Quit; Edit: Undo, Redo, Cut, Copy, Paste, Select All for the first
+// responder), opening addresses with the system,
 // key presses that nobody in the window took (first the menu bar's shortcuts, then the visible
-// controller), going to the background and back (the desktop backend reports the window
+// controller, then the window's standard keys), going to the background and back (the desktop backend reports the window
 // hidden, minimised or closed), and the single-instance channel that hands links and payloads
 // from later starts to the delegate. The application is the window's last responder.
 // Main thread only.
@@ -84,6 +84,7 @@ private:
     std::function<void(const std::string&)> m_opener;
     ApplicationState m_state = ApplicationState::Inactive;
     bool m_routing = false;
+    bool m_keyCameBack = false; // the visible controller's chain passed the key on
 };
 
 }

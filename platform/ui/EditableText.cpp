@@ -1,9 +1,12 @@
 #include "platform/ui/EditableText.h"
 
+#include "platform/foundation/Text.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
+
+using Kind = TextUndoStack::Kind;
 
 void EditableText::setSelectedRange(cg::TextRange range)
 {
@@ -11,12 +14,49 @@ void EditableText::setSelectedRange(cg::TextRange range)
     selectionChanged();
 }
 
+void EditableText::setEditorText(std::string text)
+{
+    m_editor.setText(std::move(text));
+    m_undo.clear();
+}
+
+void EditableText::applyEdit(cg::TextRange range, const std::string& replacement)
+{
+    TextUndoStack::Step step;
+    step.selectionBefore = m_editor.selectedRange();
+    range = m_editor.clampedRange(range);
+    step.location = range.location;
+    step.removed = m_editor.substring(range);
+    step.inserted = replacement;
+    step.kind = m_editKind;
+    m_editor.replace(range, replacement);
+    step.selectionAfter = m_editor.selectedRange();
+    if (m_traits.secureTextEntry)
+        m_undo.clear();
+    else if (!m_replaying)
+        m_undo.record(std::move(step));
+}
+
+bool EditableText::replaceAs(Kind kind, cg::TextRange range, const std::string& replacement)
+{
+    m_editKind = kind;
+    bool done = userReplace(range, replacement);
+    m_editKind = Kind::Typing;
+    return done;
+}
+
 void EditableText::deleteBackwardWhileEditing()
 {
     if (!m_editing)
         return;
     if (auto range = m_editor.rangeForDeleteBackward())
-        userReplace(*range, "");
+        replaceAs(Kind::DeleteBackward, *range, "");
+}
+
+void EditableText::moved()
+{
+    m_undo.closeGroup();
+    selectionChanged();
 }
 
 bool EditableText::answerEditingKey(const TextEditor::KeyCommand& command, View& view)
@@ -28,32 +68,46 @@ bool EditableText::answerEditingKey(const TextEditor::KeyCommand& command, View&
         return true;
     case A::DeleteForward:
         if (auto range = m_editor.rangeForDeleteForward())
-            userReplace(*range, "");
+            replaceAs(Kind::DeleteForward, *range, "");
         return true;
     case A::Left:
         m_editor.moveLeft(command.extend);
-        selectionChanged();
+        moved();
         return true;
     case A::Right:
         m_editor.moveRight(command.extend);
-        selectionChanged();
+        moved();
+        return true;
+    case A::WordLeft:
+        m_editor.moveWordLeft(command.extend);
+        moved();
+        return true;
+    case A::WordRight:
+        m_editor.moveWordRight(command.extend);
+        moved();
         return true;
     case A::LineStart:
+    case A::TextStart:
         m_editor.moveTo(0, command.extend);
-        selectionChanged();
+        moved();
         return true;
     case A::LineEnd:
+    case A::TextEnd:
         m_editor.moveTo(m_editor.length(), command.extend);
-        selectionChanged();
+        moved();
         return true;
     case A::SelectAll:
     case A::Cut:
     case A::Copy:
     case A::Paste:
+    case A::Undo:
+    case A::Redo:
         performEdit(command.action == A::SelectAll ? EditAction::SelectAll
                 : command.action == A::Cut         ? EditAction::Cut
                 : command.action == A::Copy        ? EditAction::Copy
-                                                   : EditAction::Paste,
+                : command.action == A::Paste       ? EditAction::Paste
+                : command.action == A::Undo        ? EditAction::Undo
+                                                   : EditAction::Redo,
             view);
         return true;
     case A::NextField:
@@ -72,6 +126,17 @@ bool EditableText::answerEditingKey(const TextEditor::KeyCommand& command, View&
     return false;
 }
 
+void EditableText::selectForClick(size_t index, int tapCount)
+{
+    if (tapCount >= 3 || (tapCount == 2 && m_traits.secureTextEntry))
+        m_editor.setSelectedRange(m_editor.paragraphRangeAt(index));
+    else if (tapCount == 2)
+        m_editor.setSelectedRange(m_editor.wordRangeAt(index));
+    else
+        m_editor.moveTo(index, false);
+    moved();
+}
+
 bool EditableText::canPerformEdit(EditAction action) const
 {
     if (!m_editing)
@@ -84,8 +149,34 @@ bool EditableText::canPerformEdit(EditAction action) const
         return Pasteboard::generalPasteboard().hasStrings();
     case EditAction::SelectAll:
         return m_editor.length() > 0;
+    case EditAction::Undo:
+        return m_undo.nextUndo() != nullptr;
+    case EditAction::Redo:
+        return m_undo.nextRedo() != nullptr;
     }
     return false;
+}
+
+void EditableText::undoOrRedo(bool redo)
+{
+    const TextUndoStack::Step* next = redo ? m_undo.nextRedo() : m_undo.nextUndo();
+    if (!next)
+        return;
+    TextUndoStack::Step step = *next;
+    cg::TextRange range{step.location, ns::utf16Length(redo ? step.removed : step.inserted)};
+    m_replaying = true;
+    bool done = userReplace(range, redo ? step.inserted : step.removed);
+    m_replaying = false;
+    if (!done)
+        return;
+    if (redo) {
+        m_undo.didRedo();
+        m_editor.setSelectedRange(step.selectionAfter);
+    } else {
+        m_undo.didUndo();
+        m_editor.setSelectedRange(step.selectionBefore);
+    }
+    selectionChanged();
 }
 
 void EditableText::performEdit(EditAction action, View& view)
@@ -99,7 +190,7 @@ void EditableText::performEdit(EditAction action, View& view)
         auto selection = m_editor.selectedRange();
         Pasteboard::generalPasteboard().setString(m_editor.substring(selection));
         if (action == EditAction::Cut)
-            userReplace(selection, "");
+            replaceAs(Kind::Other, selection, "");
         return;
     }
     case EditAction::Paste: {
@@ -107,14 +198,21 @@ void EditableText::performEdit(EditAction action, View& view)
         Pasteboard::generalPasteboard().readString([weak](std::optional<std::string> text) {
             auto strong = weak.lock();
             auto* self = dynamic_cast<EditableText*>(strong.get());
-            if (self && self->m_editing && text && !text->empty())
-                strong->insertText(*text);
+            if (!self || !self->m_editing || !text || text->empty())
+                return;
+            self->m_editKind = Kind::Other;
+            strong->insertText(*text);
+            self->m_editKind = Kind::Typing;
         });
         return;
     }
     case EditAction::SelectAll:
         m_editor.selectAll();
-        selectionChanged();
+        moved();
+        return;
+    case EditAction::Undo:
+    case EditAction::Redo:
+        undoOrRedo(action == EditAction::Redo);
         return;
     }
 }

@@ -26,13 +26,15 @@ std::shared_ptr<Menu> find(const std::vector<MenuElement>& elements, const std::
     return nullptr;
 }
 
-std::shared_ptr<KeyCommand> findCommand(const std::vector<MenuElement>& elements, const Key& key)
+// With `exactShift`, only a command that asks for Shift exactly when it is held.
+std::shared_ptr<KeyCommand> findCommand(const std::vector<MenuElement>& elements, const Key& key, bool exactShift)
 {
     for (auto& element : elements) {
         if (auto* command = std::get_if<std::shared_ptr<KeyCommand>>(&element)) {
-            if ((*command)->matches(key))
+            bool shiftAgrees = hasFlag((*command)->modifierFlags(), KeyModifierFlags::Shift) == hasFlag(key.modifierFlags, KeyModifierFlags::Shift);
+            if ((*command)->matches(key) && (!exactShift || shiftAgrees))
                 return *command;
-        } else if (auto found = findCommand(std::get<std::shared_ptr<Menu>>(element)->children(), key)) {
+        } else if (auto found = findCommand(std::get<std::shared_ptr<Menu>>(element)->children(), key, exactShift)) {
             return found;
         }
     }
@@ -93,7 +95,10 @@ void MenuBuilder::insertChildMenuAtEnd(const std::shared_ptr<Menu>& menu, const 
 std::shared_ptr<KeyCommand> MenuBuilder::commandForKey(const Key& key) const
 {
     std::vector<MenuElement> top(m_menus.begin(), m_menus.end());
-    return findCommand(top, key);
+    // Shift held picks Redo over Undo; a command that ignores Shift still takes the key else.
+    if (auto exact = findCommand(top, key, true))
+        return exact;
+    return findCommand(top, key, false);
 }
 
 }

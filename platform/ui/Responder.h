@@ -16,7 +16,7 @@ namespace ui {
 class Window;
 
 // The Edit menu's standard actions, which go to the first responder and on along its chain.
-enum class EditAction { Cut, Copy, Paste, SelectAll };
+enum class EditAction { Cut, Copy, Paste, SelectAll, Undo, Redo };
 
 class Responder : public std::enable_shared_from_this<Responder> {
 public:

@@ -257,6 +257,43 @@ bool ScrollView::scrollByWheel(double dx, double dy)
     return true;
 }
 
+bool ScrollView::scrollByKey(KeyCode key)
+{
+    constexpr double line = 40;
+    const cg::EdgeInsets inset = adjustedContentInset();
+    const double page = std::max(line, bounds().size.height - inset.top - inset.bottom - line);
+    const cg::Point at = contentOffset();
+    switch (key) {
+    case KeyCode::PageUp: return scrollByWheel(0, -page);
+    case KeyCode::PageDown: return scrollByWheel(0, page);
+    case KeyCode::Home: return scrollByWheel(0, minimumContentOffset().y - at.y);
+    case KeyCode::End: return scrollByWheel(0, maximumContentOffset().y - at.y);
+    case KeyCode::UpArrow: return scrollByWheel(0, -line);
+    case KeyCode::DownArrow: return scrollByWheel(0, line);
+    case KeyCode::LeftArrow: return scrollByWheel(-line, 0);
+    case KeyCode::RightArrow: return scrollByWheel(line, 0);
+    default: return false;
+    }
+}
+
+void ScrollView::scrollRectToVisible(const cg::Rect& rect, bool animated)
+{
+    const cg::EdgeInsets inset = adjustedContentInset();
+    const cg::Size size = bounds().size;
+    cg::Point offset = contentOffset();
+    auto show = [](double& at, double from, double to, double low, double high) {
+        if (to > at + high)
+            at = to - high;
+        if (from < at + low)
+            at = from - low;
+    };
+    show(offset.y, rect.origin.y, rect.maxY(), inset.top, size.height - inset.bottom);
+    show(offset.x, rect.origin.x, rect.maxX(), inset.left, size.width - inset.right);
+    offset = clamped(offset);
+    if (offset != contentOffset())
+        setContentOffset(offset, animated);
+}
+
 void ScrollView::setZoomScale(double scale)
 {
     auto d = delegate();

@@ -13,6 +13,7 @@
 
 #include "platform/graphics/EdgeInsets.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/Press.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
@@ -64,6 +65,12 @@ public:
     const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
 
     bool scrollByWheel(double dx, double dy) override;
+    // The keys that scroll, as the wheel does: Page Up and Page Down a page (less a line), Home
+    // and End to the top and bottom, the arrows a line. False when the content cannot move so
+    // (at that edge, scrolling off, or not a key that scrolls).
+    bool scrollByKey(KeyCode key);
+    // The least scroll that shows `rect` (bounds coordinates) in the part no bar covers.
+    void scrollRectToVisible(const cg::Rect& rect, bool animated);
     // Control with the wheel: zooms about `point` (bounds coordinates) by `factor`.
     bool zoomByWheel(cg::Point point, double factor) override;
     void draw(cg::Context& context, const cg::Rect& rect) override;

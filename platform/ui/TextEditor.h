@@ -17,15 +17,17 @@ public:
     // What an editing key asks for; typed characters arrive as text, not as keys.
     enum class KeyAction {
         PassOn, Ignore, Return, DeleteBackward, DeleteForward, Left, Right, Up, Down, LineStart, LineEnd,
-        SelectAll, Cut, Copy, Paste, NextField, PreviousField,
+        WordLeft, WordRight, TextStart, TextEnd, SelectAll, Cut, Copy, Paste, Undo, Redo, NextField, PreviousField,
     };
     struct KeyCommand {
         KeyAction action = KeyAction::PassOn;
         bool extend = false; // Shift held: the selection grows
     };
-    // Command or Control with A, X, C or V: select all, cut, copy, paste. Keys with Command or
-    // Control that edit nothing, and keys without a character that mean
-    // nothing here, go on up the responder chain.
+    // Command or Control with A, X, C or V: select all, cut, copy, paste; with Z undo, and with
+    // Shift too redo. Control or Option with the side arrows moves by word, Control with Home
+    // and End to the text's ends. Keys with Command or Control that edit nothing, and keys
+    // without a character that mean nothing here (Escape, the page keys), go on up the
+    // responder chain.
     static KeyCommand commandForKey(const Key& key);
 
     const std::string& text() const { return m_text; }
@@ -45,12 +47,27 @@ public:
     // Replaces `range` (clamped) and puts the caret after the new text.
     void replace(cg::TextRange range, std::string_view replacement);
     std::string substring(cg::TextRange range) const;
+    // `range` clamped to the text and moved off the middle of characters, as `replace` takes it.
+    cg::TextRange clampedRange(cg::TextRange range) const;
 
     // `extend` keeps the selection's other end where it is.
     void moveLeft(bool extend);
     void moveRight(bool extend);
     void moveTo(size_t index, bool extend);
     void selectAll();
+    void moveWordLeft(bool extend);
+    void moveWordRight(bool extend);
+
+    // Words as Unicode's word boundaries find them, within a paragraph (the text between line
+    // breaks). The word around the character at `index` (or the one just before it), else the
+    // run of spaces or the one other character there: what a double-click selects.
+    cg::TextRange wordRangeAt(size_t index) const;
+    // The paragraph around `index` with its line break: what a triple-click selects.
+    cg::TextRange paragraphRangeAt(size_t index) const;
+    // Where a word move goes: the end of the word at or after `index`, the start of the word
+    // before it; at a paragraph's end, on into the next (or previous) one.
+    size_t nextWordEnd(size_t index) const;
+    size_t previousWordStart(size_t index) const;
 
     // The indexes one character before and after `index`.
     size_t previousIndex(size_t index) const;

@@ -37,7 +37,7 @@ TextField::TextField(const cg::Rect& frame)
 
 void TextField::setText(std::string text)
 {
-    m_editor.setText(std::move(text));
+    setEditorText(std::move(text));
     m_scrollX = 0;
     scrollToCaret();
     setNeedsLayout();
@@ -78,6 +78,7 @@ void TextField::setBorderStyle(TextBorderStyle style)
 void TextField::setSecureTextEntry(bool secure)
 {
     m_traits.secureTextEntry = secure;
+    m_undo.clear();
     setNeedsDisplay();
 }
 
@@ -303,8 +304,9 @@ bool TextField::becomeFirstResponder()
     if (!Control::becomeFirstResponder())
         return false;
     m_editing = true;
+    m_undo.closeGroup();
     if (m_clearsOnBeginEditing && !text().empty())
-        userReplace({0, m_editor.length()}, "");
+        replaceAs(TextUndoStack::Kind::Other, {0, m_editor.length()}, "");
     m_editor.moveTo(m_editor.length(), false);
     scrollToCaret();
     setNeedsLayout();
@@ -342,7 +344,7 @@ bool TextField::userReplace(cg::TextRange range, const std::string& replacement)
     auto self = sharedView();
     if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement))
         return false;
-    m_editor.replace(range, replacement);
+    applyEdit(range, replacement);
     scrollToCaret();
     setNeedsLayout();
     setNeedsDisplay();
@@ -375,7 +377,7 @@ void TextField::clearByButton()
     auto self = sharedView();
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this))
         return;
-    userReplace({0, m_editor.length()}, "");
+    replaceAs(TextUndoStack::Kind::Other, {0, m_editor.length()}, "");
 }
 
 void TextField::pressesBegan(const PressSet& presses, const Event& event)
@@ -398,9 +400,11 @@ void TextField::pressesBegan(const PressSet& presses, const Event& event)
     }
     case A::Up: // one line: the start and the end
         m_editor.moveTo(0, command.extend);
+        m_undo.closeGroup();
         return selectionChanged();
     case A::Down:
         m_editor.moveTo(m_editor.length(), command.extend);
+        m_undo.closeGroup();
         return selectionChanged();
     default:
         if (answerEditingKey(command, *this))
@@ -450,8 +454,7 @@ void TextField::touchesEnded(const TouchSet& touches, const Event& event)
     }
     if (!m_editing && !becomeFirstResponder())
         return;
-    m_editor.moveTo(indexAtPoint(point), false);
-    selectionChanged();
+    selectForClick(indexAtPoint(point), touches.front()->tapCount());
 }
 
 void TextField::layoutSubviews()

@@ -55,7 +55,7 @@ void TextView::textChanged()
 void TextView::setText(std::string text)
 {
     m_attributed.reset();
-    m_editor.setText(std::move(text));
+    setEditorText(std::move(text));
     textChanged();
 }
 
@@ -72,7 +72,7 @@ cg::AttributedString TextView::attributedText() const
 
 void TextView::setAttributedText(const cg::AttributedString& text)
 {
-    m_editor.setText(text.string());
+    setEditorText(text.string());
     m_attributed = text;
     textChanged();
 }
@@ -294,6 +294,7 @@ bool TextView::becomeFirstResponder()
     if (!ScrollView::becomeFirstResponder())
         return false;
     m_editing = true;
+    m_undo.closeGroup();
     panGestureRecognizer()->setEnabled(false);
     setNeedsDisplay();
     Keyboard::shared().textInputDidBeginEditing();
@@ -328,7 +329,7 @@ bool TextView::userReplace(cg::TextRange range, const std::string& replacement)
         return false;
     // Typing keeps the text plain: the view's font and colour apply to all of it.
     m_attributed.reset();
-    m_editor.replace(range, replacement);
+    applyEdit(range, replacement);
     textChanged();
     ns::NotificationCenter::defaultCenter().postNotificationName(TextViewTextDidChangeNotification,
         std::static_pointer_cast<TextView>(self));
@@ -357,6 +358,20 @@ void TextView::moveVertically(int lines, bool extend)
         m_editor.moveTo(0, extend);
     else
         m_editor.moveTo(indexAtPoint(target), extend);
+    m_undo.closeGroup();
+    selectionChanged();
+}
+
+void TextView::moveToLineEdge(bool end, bool extend)
+{
+    // The line as shown: its first caret stop, or its last before the next line begins.
+    cg::Rect caret = caretRect();
+    double x = end ? textOrigin().x + layoutWidth() + caret.size.width : textOrigin().x;
+    size_t index = indexAtPoint({x, caret.midY()});
+    // An empty line has no character to find: the caret is at both its edges already.
+    if (textLayout()->caretRectForIndex(index, layoutWidth()).origin.y + textOrigin().y == caret.origin.y)
+        m_editor.moveTo(index, extend);
+    m_undo.closeGroup();
     selectionChanged();
 }
 
@@ -375,6 +390,9 @@ void TextView::pressesBegan(const PressSet& presses, const Event& event)
         return moveVertically(-1, command.extend);
     case A::Down:
         return moveVertically(1, command.extend);
+    case A::LineStart:
+    case A::LineEnd:
+        return moveToLineEdge(command.action == A::LineEnd, command.extend);
     default:
         if (answerEditingKey(command, *this))
             return;
@@ -423,8 +441,7 @@ void TextView::touchesEnded(const TouchSet& touches, const Event&)
         return;
     if (!m_editing && !becomeFirstResponder())
         return;
-    m_editor.moveTo(indexAtPoint(point), false);
-    selectionChanged();
+    selectForClick(indexAtPoint(point), touches.front()->tapCount());
 }
 
 void TextView::draw(cg::Context& context, const cg::Rect& rect)

@@ -93,6 +93,7 @@ private:
     void scrollToCaret();
     size_t indexAtPoint(cg::Point point) const;
     void moveVertically(int lines, bool extend);
+    void moveToLineEdge(bool end, bool extend);
 
     std::optional<cg::AttributedString> m_attributed; // set while the text is attributed
     cg::Font m_font;

@@ -4,7 +4,9 @@
 #include "platform/graphics/Context.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/EditMenu.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/KeyViewLoop.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Renderer.h"
@@ -261,6 +263,7 @@ double Window::timestamp() const
 void Window::sendPointerDown(cg::Point location)
 {
     UI_ASSERT_MAIN_THREAD();
+    m_pointerLocation = location;
     if (m_touch)
         sendPointerCancelled();
     auto self = std::static_pointer_cast<Window>(shared_from_this());
@@ -284,6 +287,7 @@ void Window::sendPointerDown(cg::Point location)
 
 void Window::sendPointerMoved(cg::Point location)
 {
+    m_pointerLocation = location;
     if (!m_touch)
         return;
     m_touch->moveTo(location, timestamp(), Touch::Phase::Moved);
@@ -292,6 +296,7 @@ void Window::sendPointerMoved(cg::Point location)
 
 void Window::sendPointerUp(cg::Point location)
 {
+    m_pointerLocation = location;
     if (!m_touch)
         return;
     m_touch->moveTo(location, timestamp(), Touch::Phase::Ended);
@@ -299,6 +304,19 @@ void Window::sendPointerUp(cg::Point location)
     m_lastTapTime = m_touch->timestamp();
     deliverTouches(Touch::Phase::Ended);
     endGesture();
+}
+
+void Window::sendPointerHover(cg::Point location)
+{
+    m_pointerLocation = location;
+}
+
+void Window::sendSecondaryClick(cg::Point location)
+{
+    UI_ASSERT_MAIN_THREAD();
+    m_pointerLocation = location;
+    if (!m_touch)
+        EditMenu::openForClick(*this, location);
 }
 
 void Window::sendPointerCancelled()
@@ -401,6 +419,10 @@ void Window::endGesture()
 void Window::sendKeyDown(const Key& key)
 {
     UI_ASSERT_MAIN_THREAD();
+    if (auto menu = EditMenu::openIn(*this)) {
+        menu->keyDown(key);
+        return;
+    }
     std::shared_ptr<Responder> target = firstResponder();
     if (!target)
         target = shared_from_this();
@@ -420,6 +442,8 @@ void Window::sendKeyUp(const Key& key)
 void Window::sendText(const std::string& text)
 {
     UI_ASSERT_MAIN_THREAD();
+    if (EditMenu::openIn(*this))
+        return; // the open menu holds the keys
     auto target = firstResponder();
     if (target && target->isTextInput()) {
         target->insertText(text);
@@ -441,6 +465,7 @@ void Window::sendText(const std::string& text)
 void Window::sendScroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers)
 {
     UI_ASSERT_MAIN_THREAD();
+    m_pointerLocation = location;
     Event probe(Event::Type::Scroll, timestamp(), modifiers);
     bool zoom = hasFlag(modifiers, KeyModifierFlags::Control);
     // One wheel step of 10 points zooms by about a tenth.
@@ -458,25 +483,7 @@ namespace ui {
 
 bool Window::selectNextKeyView(const View* from, bool backwards)
 {
-    std::vector<View*> order;
-    std::function<void(View*)> collect = [&](View* view) {
-        if (view->isHidden() || !view->isUserInteractionEnabled())
-            return;
-        order.push_back(view);
-        for (auto& subview : view->subviews())
-            collect(subview.get());
-    };
-    collect(this);
-    auto at = std::find(order.begin(), order.end(), from);
-    if (at == order.end())
-        return false;
-    size_t count = order.size(), start = size_t(at - order.begin());
-    for (size_t step = 1; step < count; ++step) {
-        View* candidate = order[(start + (backwards ? count - step : step)) % count];
-        if (candidate != this && candidate->canBecomeFirstResponder() && candidate->becomeFirstResponder())
-            return true;
-    }
-    return false;
+    return KeyViewLoop::selectNext(*this, from, backwards);
 }
 
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,19 @@ public:
     void sendPointerMoved(cg::Point location);
     void sendPointerUp(cg::Point location);
     void sendPointerCancelled();
+    // The pointer moving with no button held, so the keys that scroll know what is under it.
+    void sendPointerHover(cg::Point location);
+    // Where the pointer was last seen in the window; none before it came.
+    std::optional<cg::Point> pointerLocation() const { return m_pointerLocation; }
+    // The secondary button: the edit menu of the text field or text view under the pointer.
+    void sendSecondaryClick(cg::Point location);
     // A key going down or up: to the first responder, else the window, along the chain.
     void sendKeyDown(const Key& key);
     void sendKeyUp(const Key& key);
     // Committed text from the keyboard or an input method, to the first responder.
     void sendText(const std::string& text);
-    // Moves the focus to the next (or previous) view after `from`, in tree order, that can take
-    // it; false when there is none.
+    // Moves the focus to the next (or previous) field after `from` of the front screen, in
+    // reading order (KeyViewLoop); false when there is none.
     bool selectNextKeyView(const View* from, bool backwards);
     // A scroll wheel or touchpad scroll at `location` by (dx, dy) points.
     // With Control held the wheel zooms instead.
@@ -111,6 +118,7 @@ private:
     std::shared_ptr<Touch> m_touch;
     std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
     bool m_viewTouchesCancelled = false;
+    std::optional<cg::Point> m_pointerLocation;
     cg::Point m_lastTapLocation;
     double m_lastTapTime = -1;
     int m_tapCount = 0;

@@ -3,15 +3,19 @@
 #include "app/AppDelegate.h"
 #include "app/UIAccountTableViewController.h"
 #include "article/list/UIArticleListTableViewController.h"
+#include "article/view/UIArticleViewController.h"
 #include "app/MarlowenScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/notify/NotificationSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendGtk.h"
+#include "server/account/PelkEmailTextField.h"
+#include "server/account/PelkLoginViewController.h"
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
@@ -138,6 +142,21 @@ void DesktopTest::click(cg::Point at)
     xdotool("mousemove " + xPoint(at) + " click 1");
 }
 
+void DesktopTest::clicks(cg::Point at, int count)
+{
+    xdotool("mousemove " + xPoint(at) + " click --repeat " + std::to_string(count) + " --delay 60 1");
+}
+
+void DesktopTest::rightClick(cg::Point at)
+{
+    xdotool("mousemove " + xPoint(at) + " click 3");
+}
+
+void DesktopTest::hover(cg::Point at)
+{
+    xdotool("mousemove " + xPoint(at));
+}
+
 void DesktopTest::wheel(cg::Point at, int clicks)
 {
     if (clicks == 0)
@@ -249,4 +268,54 @@ std::shared_ptr<UIArticleListTableViewController> DesktopTest::openList(long row
         return list && !list->tableView()->visibleCells().empty() && !window().needsDisplay();
     })) << "the list never showed rows";
     return list;
+}
+
+std::shared_ptr<PelkLoginViewController> DesktopTest::openLogin()
+{
+    auto settings = settingsTable();
+    if (!settings)
+        return nullptr;
+    EXPECT_TRUE(waitFor([&] { return settings->tableView()->cellForRowAtIndexPath({2, 0}) != nullptr; }))
+        << "the settings table shows no Log in row";
+    clickRow(*settings->tableView(), {2, 0});
+    std::shared_ptr<PelkLoginViewController> login;
+    EXPECT_TRUE(waitFor([&] {
+        login = std::dynamic_pointer_cast<PelkLoginViewController>(visibleController());
+        return login && login->emailTextField() && login->emailTextField()->window() && !window().needsDisplay();
+    })) << "no login screen";
+    return login;
+}
+
+void DesktopTest::focus(ui::TextField& field)
+{
+    click(pointOf(field));
+    EXPECT_TRUE(waitFor([&] { return field.isEditing(); })) << "the field did not take the focus";
+}
+
+std::shared_ptr<UIArticleViewController> DesktopTest::openTallArticle(UIArticleListTableViewController& list)
+{
+    // Tests sharing the site may have added newer articles above it.
+    long seeded = -1;
+    for (size_t i = 0; i < list.articlesArray().size() && seeded < 0; ++i) {
+        auto title = list.articlesArray()[i].value("title", std::string());
+        if (title.size() > 4 && title.compare(title.size() - 4, 4, " #36") == 0)
+            seeded = long(i);
+    }
+    EXPECT_GE(seeded, 0) << "the seeded article #36 is not on the first page";
+    if (seeded < 0)
+        return nullptr;
+    auto table = list.tableView();
+    table->scrollToRowAtIndexPath({seeded, 0}, ui::TableViewScrollPosition::Top, false);
+    EXPECT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath({seeded, 0}) && !window().needsDisplay(); }));
+    auto rect = table->rectForRowAtIndexPath({seeded, 0});
+    click(pointOf(*table, {rect.midX(), rect.midY()}));
+    std::shared_ptr<UIArticleViewController> article;
+    EXPECT_TRUE(waitFor([&] {
+        article = std::dynamic_pointer_cast<UIArticleViewController>(visibleController());
+        if (!article || !article->myTableView())
+            return false;
+        auto screen = article->myTableView();
+        return screen->contentSize().height > screen->bounds().height() + 100;
+    })) << "no article screen taller than the window";
+    return article;
 }

@@ -16,12 +16,15 @@
 #include <memory>
 #include <string>
 
+class PelkLoginViewController;
 class UIAccountTableViewController;
 class UIArticleListTableViewController;
+class UIArticleViewController;
 
 namespace ui {
 struct IndexPath;
 class TableView;
+class TextField;
 class ViewController;
 class Window;
 class WindowBackendGtk;
@@ -62,6 +65,12 @@ protected:
     void click(cg::Point at);
     // Wheel clicks over `at`: positive scrolls down (button 5), negative up (button 4).
     void wheel(cg::Point at, int clicks);
+    // `count` clicks of button 1 in quick succession (a double- or triple-click).
+    void clicks(cg::Point at, int count);
+    // A click of button 3, the right button.
+    void rightClick(cg::Point at);
+    // The pointer moved over `at`, no button held.
+    void hover(cg::Point at);
     // Button 1 pressed at `from`, moved in `steps` to `to`, released there.
     void drag(cg::Point from, cg::Point to, int steps = 12);
     // A key by its X name ("F", "Return") to the window, which gets the focus first.
@@ -80,6 +89,13 @@ protected:
     void clickRow(ui::TableView& table, const ui::IndexPath& path);
     // "Articles" (0) or "My articles" (1) from the settings table; the list once its rows show.
     std::shared_ptr<UIArticleListTableViewController> openList(long row);
+    // The newest seeded article (pictures, a video, a recording, files and comments), clicked
+    // in `list`; its screen once it is taller than the window.
+    std::shared_ptr<UIArticleViewController> openTallArticle(UIArticleListTableViewController& list);
+    // The login screen, opened from the settings table's "Log in" row, once it is drawn.
+    std::shared_ptr<PelkLoginViewController> openLogin();
+    // A click into a text field, waiting until it edits.
+    void focus(ui::TextField& field);
     // The window as the X server shows it (ImageMagick's import), as
     // build/test-output/desktop/NAME.png; returns the path.
     std::string screenshot(const std::string& name);

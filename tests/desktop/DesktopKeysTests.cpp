@@ -71,30 +71,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
-    // The login screen, opened from the settings table's "Log in" row.
-    std::shared_ptr<PelkLoginViewController> openLogin()
-    {
-        auto settings = settingsTable();
-        if (!settings)
-            return nullptr;
-        EXPECT_TRUE(waitFor([&] { return settings->tableView()->cellForRowAtIndexPath({2, 0}) != nullptr; }))
-            << "the settings table shows no Log in row";
-        clickRow(*settings->tableView(), {2, 0});
-        std::shared_ptr<PelkLoginViewController> login;
-        EXPECT_TRUE(waitFor([&] {
-            login = std::dynamic_pointer_cast<PelkLoginViewController>(visibleController());
-            return login && login->emailTextField() && login->emailTextField()->window() && !window().needsDisplay();
-        })) << "no login screen";
-        return login;
-    }
-
-    // A click into a field, waiting until it edits.
-    void focus(ui::TextField& field)
-    {
-        click(pointOf(field));
-        EXPECT_TRUE(waitFor([&] { return field.isEditing(); })) << "the field did not take the focus";
-    }
 };
 
 TEST_F(DesktopKeys, APasteFillsTheLoginFieldsAndEnablesTheLoginButtons)

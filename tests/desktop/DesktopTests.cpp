@@ -52,27 +52,8 @@ TEST_F(DesktopE2E, TheWheelScrollsTheListAndTheArticleScreen)
     wheel(pointOf(*table), -5);
     ASSERT_TRUE(waitFor([&] { return table->contentOffset().y == top; })) << "back up to the top";
 
-    // The newest seeded article has pictures, a video, a recording, files and comments; tests
-    // sharing the site may have added newer ones above it.
-    long seeded = -1;
-    for (size_t i = 0; i < list->articlesArray().size() && seeded < 0; ++i) {
-        auto title = list->articlesArray()[i].value("title", std::string());
-        if (title.size() > 4 && title.compare(title.size() - 4, 4, " #36") == 0)
-            seeded = long(i);
-    }
-    ASSERT_GE(seeded, 0) << "the seeded article #36 is not on the first page";
-    table->scrollToRowAtIndexPath({seeded, 0}, ui::TableViewScrollPosition::Top, false);
-    ASSERT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath({seeded, 0}) && !window().needsDisplay(); }));
-    auto rect = table->rectForRowAtIndexPath({seeded, 0});
-    click(pointOf(*table, {rect.midX(), rect.midY()}));
-    std::shared_ptr<UIArticleViewController> article;
-    ASSERT_TRUE(waitFor([&] {
-        article = std::dynamic_pointer_cast<UIArticleViewController>(visibleController());
-        if (!article || !article->myTableView())
-            return false;
-        auto screen = article->myTableView();
-        return screen->contentSize().height > screen->bounds().height() + 100;
-    })) << "no article screen taller than the window";
+    auto article = openTallArticle(*list);
+    ASSERT_TRUE(article);
     auto screen = article->myTableView();
     const double before = screen->contentOffset().y;
     wheel(pointOf(*screen), 4);

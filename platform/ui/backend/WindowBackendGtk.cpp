@@ -38,8 +38,10 @@ static Key keyFrom(guint keyval, GdkModifierType state)
     case GDK_KEY_BackSpace: key.keyCode = KeyCode::DeleteOrBackspace; key.characters = "\x7f"; break;
     case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: key.keyCode = KeyCode::Tab; key.characters = "\t"; break;
     case GDK_KEY_Delete: key.keyCode = KeyCode::DeleteForward; break;
-    case GDK_KEY_Home: key.keyCode = KeyCode::Home; break;
-    case GDK_KEY_End: key.keyCode = KeyCode::End; break;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: key.keyCode = KeyCode::Home; break;
+    case GDK_KEY_End: case GDK_KEY_KP_End: key.keyCode = KeyCode::End; break;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: key.keyCode = KeyCode::PageUp; break;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: key.keyCode = KeyCode::PageDown; break;
     case GDK_KEY_Left: key.keyCode = KeyCode::LeftArrow; break;
     case GDK_KEY_Right: key.keyCode = KeyCode::RightArrow; break;
     case GDK_KEY_Up: key.keyCode = KeyCode::UpArrow; break;
@@ -98,19 +100,31 @@ struct WindowBackendGtk::Signals {
         if (auto w = window(self))
             w->sendPointerUp({x, y});
     }
+    static void secondaryPressed(GtkGestureClick*, int, double x, double y, gpointer self)
+    {
+        gtk_widget_grab_focus(static_cast<WindowBackendGtk*>(self)->m_area);
+        static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
+        if (auto w = window(self))
+            w->sendSecondaryClick({x, y});
+    }
     static void motion(GtkEventControllerMotion* controller, double x, double y, gpointer self)
     {
         // Scroll events carry no position on X11, so the wheel goes where the pointer was seen.
         static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
         auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-        if (!(state & GDK_BUTTON1_MASK))
+        auto w = window(self);
+        if (!w)
             return;
-        if (auto w = window(self))
+        if (state & GDK_BUTTON1_MASK)
             w->sendPointerMoved({x, y});
+        else
+            w->sendPointerHover({x, y});
     }
     static void entered(GtkEventControllerMotion*, double x, double y, gpointer self)
     {
         static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
+        if (auto w = window(self))
+            w->sendPointerHover({x, y});
     }
     static gboolean scroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer self)
     {
@@ -226,6 +240,11 @@ void WindowBackendGtk::build(const std::string& title)
     g_signal_connect(click, "pressed", G_CALLBACK(Signals::pressed), this);
     g_signal_connect(click, "released", G_CALLBACK(Signals::released), this);
     gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(click));
+    // The right button opens a text's edit menu.
+    auto secondary = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(secondary), GDK_BUTTON_SECONDARY);
+    g_signal_connect(secondary, "pressed", G_CALLBACK(Signals::secondaryPressed), this);
+    gtk_widget_add_controller(m_area, GTK_EVENT_CONTROLLER(secondary));
     auto motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(Signals::motion), this);
     g_signal_connect(motion, "enter", G_CALLBACK(Signals::entered), this);

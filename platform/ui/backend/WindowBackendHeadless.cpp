@@ -100,6 +100,20 @@ void WindowBackendHeadless::pointerUp(cg::Point location)
     flush();
 }
 
+void WindowBackendHeadless::hover(cg::Point location)
+{
+    if (auto window = m_window.lock())
+        window->sendPointerHover(location);
+    flush();
+}
+
+void WindowBackendHeadless::secondaryClick(cg::Point location)
+{
+    if (auto window = m_window.lock())
+        window->sendSecondaryClick(location);
+    flush();
+}
+
 void WindowBackendHeadless::tap(cg::Point location)
 {
     pointerDown(location);

@@ -34,6 +34,9 @@ public:
     void pointerDown(cg::Point location);
     void pointerMove(cg::Point location);
     void pointerUp(cg::Point location);
+    // The pointer moved there with no button held; a click of the secondary (right) button.
+    void hover(cg::Point location);
+    void secondaryClick(cg::Point location);
     // Press at `from`, `steps` moves to `to`, release there.
     void drag(cg::Point from, cg::Point to, int steps = 8);
     void scroll(cg::Point location, double dx, double dy, KeyModifierFlags modifiers = KeyModifierFlags::None);

@@ -181,7 +181,8 @@ TEST(ApplicationTests, StandardEntriesEditTheFirstResponderAndCloseEndsTheProgra
     auto edit = application->mainMenu().menuForIdentifier(ui::MenuIdentifierEdit);
     ASSERT_TRUE(edit);
     std::vector<std::shared_ptr<ui::KeyCommand>> entries;
-    auto inner = std::get<std::shared_ptr<ui::Menu>>(edit->children().front());
+    auto inner = application->mainMenu().menuForIdentifier("ui.menu.standardEdit");
+    ASSERT_TRUE(inner);
     for (auto& child : inner->children())
         entries.push_back(std::get<std::shared_ptr<ui::KeyCommand>>(child));
     ASSERT_EQ(entries.size(), 4u);
