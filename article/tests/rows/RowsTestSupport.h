@@ -43,9 +43,6 @@ private:
     std::string m_home;
 };
 
-inline ns::Bytes toBytes(const std::string& text) { return ns::Bytes(text.begin(), text.end()); }
-inline std::string toText(const ns::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 // A PNG of one colour, as the server would send it.
 inline std::string solidPNG(cg::Color color, int width = 8, int height = 6)
 {
