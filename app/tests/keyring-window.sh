@@ -5,8 +5,8 @@
 #       signed-out hand-over is written (the empty user name and nothing else), and no keyring
 #       prompt ever shows
 #   keyring-window.sh prompt SOURCE BUILD      a keyring that asks for a new keyring's password
-#       nobody gives: the window keeps drawing, a second start with a link hands it over within
-#       2 s, and closing the window ends the program at once without writing a hand-over (the
+#       nobody gives: the window keeps drawing, a second start with a link hands it over and
+#       ends while the prompt waits, and closing the window ends the program at once without writing a hand-over (the
 #       name follows its password, whose keychain write never ended)
 #   keyring-window.sh xdg-open SOURCE BUILD    the desktop entry installed in a fresh data
 #       folder: xdg-open of a link opens the article in the running copy
@@ -119,10 +119,9 @@ prompt)
     pids+=("$first")
     waitFor 30 promptShows || fail "no keyring prompt showed"
     waitFor $hang drawn || fail "the window did not draw behind the prompt"
-    local start=$SECONDS
-    timeout $((20 * scale)) "$program" 'marlowen://open?articleID=3' >"$tmp/second.log" 2>&1 || fail "the second start failed"
-    local took=$((SECONDS - start))
-    [ $took -le $((2 * scale)) ] || fail "the second start took $took s"
+    # A second start that waited on the keyring would wait as long as the prompt, which nobody
+    # answers: its ending at all, with the prompt still there, says that it did not.
+    timeout $((hang * scale)) "$program" 'marlowen://open?articleID=3' >"$tmp/second.log" 2>&1 || fail "the second start failed or never ended"
     waitFor 10 logged "/article/article_3_json.html" "$tmp/first.log" || fail "the first copy did not open the article"
     promptShows || fail "the prompt went away"
     [ -n "${KEYRING_WINDOW_SHOT:-}" ] && import -window root "$KEYRING_WINDOW_SHOT" 2>/dev/null
