@@ -6,8 +6,8 @@
 #       prompt ever shows
 #   keyring-window.sh prompt SOURCE BUILD      a keyring that asks for a new keyring's password
 #       nobody gives: the window keeps drawing, a second start with a link hands it over and
-#       ends while the prompt waits, and closing the window ends the program at once without writing a hand-over (the
-#       name follows its password, whose keychain write never ended)
+#       ends while the prompt waits, and closing the window ends the program at once without
+#       writing a hand-over (the name follows its password, whose keychain write never ended)
 #   keyring-window.sh xdg-open SOURCE BUILD    the desktop entry installed in a fresh data
 #       folder: xdg-open of a link opens the article in the running copy
 #   keyring-window.sh quit SOURCE BUILD KEY    as fresh-run, but ended by KEY (ctrl+q, ctrl+w):
