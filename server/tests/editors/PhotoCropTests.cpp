@@ -498,25 +498,6 @@ TEST(CropView, DoneCutsInThePixelsOfAPictureOfScaleTwoOrThree)
     }
 }
 
-namespace {
-
-// Red follows x and green follows y across the whole picture, so a shrunk cut still tells
-// where each of its pixels came from.
-std::shared_ptr<cg::Image> gradient(int width, int height)
-{
-    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 255);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
-            p[0] = std::uint8_t(x * 255 / (width - 1));
-            p[1] = std::uint8_t(y * 255 / (height - 1));
-            p[2] = 0;
-        }
-    return cg::Image::imageWithCGImage(cg::Bitmap::fromRGBA(width, height, rgba.data(), false));
-}
-
-}
-
 TEST(CropView, ACameraSizedPictureIsCutAndTurnedOnAWorkerWhileASpinnerTurns)
 {
     ScreenSize screen({390, 844});
@@ -526,7 +507,7 @@ TEST(CropView, ACameraSizedPictureIsCutAndTurnedOnAWorkerWhileASpinnerTurns)
     view->setTarget_aspect_ratio(1.0);
     // 3000 x 2000 fitted into the 330-point hole: zoom 0.11, the hole spans 3000 x 3000
     // picture pixels, the picture in its upper two thirds.
-    view->setSource_image(gradient(3000, 2000));
+    view->setSource_image(croptest::gradient(3000, 2000));
     ASSERT_TRUE(croptest::waitForSlide(*view));
     EXPECT_FALSE(view->spinner()->isAnimating());
 
