@@ -293,6 +293,8 @@ TEST_F(ListRow, AHugeFaceIsDecodedAtTheSizeShownWithoutHoldingTheMainThread)
     ASSERT_TRUE(articletest::runUntil([&] { return cell->authFaceImageView()->image() != placeholder; }, 120))
         << "the face never showed";
     ticks->invalidate();
+    // A hold that ended with the face shown has had no tick after it.
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
     EXPECT_LT(configuring, 0.1) << "the row was held while it was being configured";
     EXPECT_LT(longest, 0.5) << "the main thread was held " << longest << " s";
 
