@@ -76,6 +76,7 @@ public:
     static std::size_t cacheMisses();
     static void clearCache();
 
+private:
     // One Pango layout: a paragraph, a piece of a long one, or a stretch of an unbroken line.
     struct Block {
         PangoLayout* layout = nullptr;
@@ -92,7 +93,6 @@ public:
         double top = 0;                   // the first kept line's top in its Pango layout
     };
 
-private:
     static std::shared_ptr<const TextLayout> make(const AttributedString& text, const TextLayoutOptions& options,
                                                   const TextAttributes& typing);
     TextLayout(AttributedString text, const TextLayoutOptions& options, const TextAttributes& typing,
