@@ -113,6 +113,16 @@ const TextLayout::Block* TextLayout::blockForByte(std::size_t byte) const
     return it == m_blocks.begin() ? &m_blocks.front() : &*(it - 1);
 }
 
+std::size_t TextLayout::byteOfIndex(std::size_t index) const
+{
+    // From the start of the block that holds it, so a caret costs its block, not the text.
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), index,
+        [](std::size_t i, const Block& block) { return i < block.utf16Start; });
+    const Block& block = it == m_blocks.begin() ? m_blocks.front() : *(it - 1);
+    std::size_t from = std::min(block.byteStart, m_text.string().size());
+    return from + ns::byteOffsetOfUTF16Index(std::string_view(m_text.string()).substr(from), index - std::min(index, block.utf16Start));
+}
+
 const TextLayout::Block* TextLayout::blockAtY(double y) const
 {
     if (m_blocks.empty())
@@ -208,7 +218,7 @@ Rect TextLayout::caretRectForIndex(std::size_t index, double rectWidth) const
         double x = m_alignment == TextAlignment::center ? rectWidth / 2 : m_alignment == TextAlignment::right ? rectWidth : 0;
         return Rect(x, 0, 0, font.ascender() - font.descender());
     }
-    std::size_t byte = ns::byteOffsetOfUTF16Index(m_text.string(), index);
+    std::size_t byte = byteOfIndex(index);
     const Block* block = blockForByte(byte);
     std::size_t local = std::min(byte, block->byteEnd) - std::min(block->byteStart, byte);
     if (block->gap && byte >= block->gapAt)

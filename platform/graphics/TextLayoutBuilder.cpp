@@ -9,8 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 namespace cg {
 
@@ -61,6 +61,12 @@ std::vector<TextLayout::Builder::RunBytes> TextLayout::Builder::runBytes(const A
     std::vector<RunBytes> out;
     std::size_t byte = 0, unit = 0;
     auto advanceTo = [&](std::size_t target) {
+        if (target >= text.length()) {
+            // A run to the end (a plain text's one run) needs no walk.
+            byte = s.size();
+            unit = target;
+            return;
+        }
         while (unit < target && byte < s.size()) {
             std::size_t n = sequenceLength(static_cast<unsigned char>(s[byte]));
             unit += n == 4 ? 2 : 1;
@@ -108,70 +114,170 @@ TextLayout::Builder::Builder(TextLayout& out, const TextLayout* previous)
     spacing = out.m_spacing;
 }
 
+// What an edit changed: the texts (and their attributes) agree on their first `prefix` bytes and
+// on their last `suffix` bytes.
+struct TextLayout::Builder::Edit {
+    std::size_t prefix = 0, suffix = 0;
+    std::size_t oldSuffixStart = 0, newSuffixStart = 0;
+    std::ptrdiff_t bytes = 0, units = 0;  // what the new text adds, in bytes and in UTF-16 units
+};
+
+namespace {
+
+std::size_t commonPrefix(std::string_view a, std::string_view b)
+{
+    std::size_t n = std::min(a.size(), b.size()), at = 0;
+    // memcmp in chunks, then byte by byte in the chunk that differs.
+    constexpr std::size_t chunk = 256;
+    while (at + chunk <= n && std::memcmp(a.data() + at, b.data() + at, chunk) == 0)
+        at += chunk;
+    while (at < n && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t limit)
+{
+    std::size_t n = std::min({a.size(), b.size(), limit}), at = 0;
+    constexpr std::size_t chunk = 256;
+    while (at + chunk <= n
+        && std::memcmp(a.data() + a.size() - at - chunk, b.data() + b.size() - at - chunk, chunk) == 0)
+        at += chunk;
+    while (at < n && a[a.size() - at - 1] == b[b.size() - at - 1])
+        ++at;
+    return at;
+}
+
+}
+
+TextLayout::Builder::Edit TextLayout::Builder::editFrom(const std::vector<RunBytes>& oldRuns) const
+{
+    const std::string& old = previous->m_text.string();
+    Edit e;
+    e.prefix = commonPrefix(old, s);
+    // Where the attributes first differ, from the start and from the end.
+    std::size_t i = 0;
+    for (; i < oldRuns.size() && i < runs.size(); ++i) {
+        const RunBytes &o = oldRuns[i], &n = runs[i];
+        if (o.start != n.start || o.key != n.key) {
+            e.prefix = std::min(e.prefix, std::min(o.start, n.start));
+            break;
+        }
+        if (o.end != n.end) {
+            e.prefix = std::min(e.prefix, std::min(o.end, n.end));
+            break;
+        }
+    }
+    e.suffix = commonSuffix(old, s, std::min(old.size(), s.size()) - e.prefix);
+    for (std::size_t j = 0; j < oldRuns.size() && j < runs.size(); ++j) {
+        const RunBytes &o = oldRuns[oldRuns.size() - 1 - j], &n = runs[runs.size() - 1 - j];
+        if (old.size() - o.end != s.size() - n.end || o.key != n.key) {
+            e.suffix = std::min(e.suffix, std::min(old.size() - o.end, s.size() - n.end));
+            break;
+        }
+        if (old.size() - o.start != s.size() - n.start) {
+            e.suffix = std::min(e.suffix, std::min(old.size() - o.start, s.size() - n.start));
+            break;
+        }
+    }
+    e.oldSuffixStart = old.size() - e.suffix;
+    e.newSuffixStart = s.size() - e.suffix;
+    e.bytes = std::ptrdiff_t(s.size()) - std::ptrdiff_t(old.size());
+    e.units = std::ptrdiff_t(out.m_text.length()) - std::ptrdiff_t(previous->m_text.length());
+    return e;
+}
+
 void TextLayout::Builder::build()
 {
-    Builder& b = *this;
-    TextLayout& self = out;
-
-    // Paragraphs of the previous layout that are the same here keep their Pango layouts.
-    std::unordered_map<std::string_view, std::size_t> reusable;
-    std::vector<std::pair<std::size_t, std::size_t>> previousBlocks;
-    bool reuse = previous && !b.limited && previous->m_options == self.m_options && previous->configKey() == self.configKey();
+    // A limited layout is never the previous one of another.
+    bool reuse = previous && !limited && previous->m_options == out.m_options && previous->configKey() == out.configKey()
+        && !previous->m_paragraphs.empty();
+    Edit e;
     if (reuse) {
-        previousBlocks.assign(previous->m_paragraphKeys.size(), {0, 0});
-        for (std::size_t i = 0; i < previous->m_blocks.size(); ++i) {
-            auto& range = previousBlocks[previous->m_blocks[i].paragraph];
-            if (range.second == 0)
-                range.first = i;
-            range.second = i + 1;
-        }
-        for (std::size_t i = 0; i < previous->m_paragraphKeys.size(); ++i)
-            if (previousBlocks[i].second > 0)
-                reusable.emplace(previous->m_paragraphKeys[i], i);
+        e = editFrom(runBytes(previous->m_text));
+        edit = &e;
     }
-
-    std::size_t ps = 0, runIndex = 0, previousSeparator = 0;
-    while (!b.stopped) {
+    const std::vector<Paragraph>& old = reuse ? previous->m_paragraphs : out.m_paragraphs;
+    std::size_t ps = 0, separatorBefore = 0, next = 0;  // `next`: the old paragraph that may start at ps
+    while (!stopped) {
+        if (reuse && next < old.size() && old[next].byteStart == ps
+            && std::max(old[next].byteEnd + old[next].separator, old[next].byteEnd + 2) <= e.prefix) {
+            // Before the edit, with every byte that decides where it ends: kept as it was.
+            keepParagraph(old[next], 0, 0);
+            ps = old[next].byteEnd + old[next].separator;
+            separatorBefore = old[next].separator;
+            ++next;
+            continue;
+        }
+        if (reuse && ps >= e.newSuffixStart + separatorBefore) {
+            // After the edit: the rest is the previous layout's, moved.
+            std::size_t at = std::size_t(std::ptrdiff_t(ps) - e.bytes);
+            auto found = std::lower_bound(old.begin(), old.end(), at,
+                [](const Paragraph& p, std::size_t b) { return p.byteStart < b; });
+            std::size_t before = found == old.begin() || found == old.end() ? 0 : (found - 1)->separator;
+            if (found != old.end() && found->byteStart == at && before == separatorBefore) {
+                for (; found != old.end(); ++found)
+                    keepParagraph(*found, e.bytes, e.units);
+                break;
+            }
+        }
         std::size_t pe = ps, sep = 0;
         while (pe < s.size() && !(sep = separatorAt(s, pe)))
             ++pe;
-        std::size_t keyEnd = pe + sep;
-        // A limited layout is never the previous one of another, so it keeps no keys.
-        std::string key(s, ps, b.limited ? 0 : pe - ps);
-        key += pe == s.size() && previousSeparator ? '\1' : '\0';
-        while (runIndex < b.runs.size() && b.runs[runIndex].end <= ps)
-            ++runIndex;
-        for (std::size_t r = runIndex; !b.limited && r < b.runs.size() && b.runs[r].start < std::max(keyEnd, ps + 1); ++r)
-            key += std::to_string(std::max(b.runs[r].start, ps) - ps) + "+"
-                + std::to_string(std::min(b.runs[r].end, keyEnd) - ps) + b.runs[r].key + "|";
-        b.paragraph = self.m_paragraphKeys.size();
-        auto found = reuse ? reusable.find(key) : reusable.end();
-        if (found != reusable.end()) {
-            std::size_t oldStart = previous->m_blocks[previousBlocks[found->second].first].byteStart;
-            for (std::size_t i = previousBlocks[found->second].first; i < previousBlocks[found->second].second && !b.stopped; ++i) {
-                const Block& old = previous->m_blocks[i];
-                g_object_ref(old.layout);
-                Block block = b.blockOf(old.layout, ps + (old.byteStart - oldStart), ps + (old.byteEnd - oldStart),
-                    old.endsParagraph, old.sameLine, old.x);
-                block.lead = old.lead;
-                b.add(block, old.lines, std::strlen(pango_layout_get_text(old.layout)), old.lead ? 1 : 0);
-            }
-        } else {
-            b.layParagraph(ps, pe, previousSeparator);
-        }
-        self.m_paragraphKeys.push_back(std::move(key));
+        Paragraph paragraph{ps, pe, sep, out.m_blocks.size(), 0};
+        layParagraph(ps, pe, separatorBefore, reuse ? &old : nullptr);
+        paragraph.endBlock = out.m_blocks.size();
+        if (!limited)
+            out.m_paragraphs.push_back(paragraph);
         if (pe >= s.size())
             break;
         ps = pe + sep;
-        previousSeparator = sep;
+        separatorBefore = sep;
+        while (reuse && next < old.size() && old[next].byteStart < ps)
+            ++next;
     }
-    self.m_lines = b.lineIndex;
-    self.m_xOffset = b.minX;
-    self.m_size = Size(b.maxX - b.minX, b.bottom);
-    if (b.stopped)
-        self.m_truncated = self.m_truncated || !self.m_blocks.empty();
+    out.m_lines = lineIndex;
+    out.m_xOffset = minX;
+    out.m_size = Size(maxX - minX, bottom);
+    if (stopped)
+        out.m_truncated = out.m_truncated || !out.m_blocks.empty();
 }
 
+void TextLayout::Builder::keepParagraph(const Paragraph& old, std::ptrdiff_t bytes, std::ptrdiff_t units)
+{
+    auto shift = [](std::size_t v, std::ptrdiff_t by) { return std::size_t(std::ptrdiff_t(v) + by); };
+    Paragraph paragraph{shift(old.byteStart, bytes), shift(old.byteEnd, bytes), old.separator, out.m_blocks.size(), 0};
+    for (std::size_t i = old.firstBlock; i < old.endBlock; ++i)
+        keep(previous->m_blocks[i], bytes, units);
+    paragraph.endBlock = out.m_blocks.size();
+    out.m_paragraphs.push_back(paragraph);
+}
+
+// A block of the previous layout, taken as it is (moved by what the edit added before it): no
+// limit applies, so every line it kept is kept.
+void TextLayout::Builder::keep(const Block& old, std::ptrdiff_t bytes, std::ptrdiff_t units)
+{
+    Block block = old;
+    g_object_ref(block.layout);
+    block.byteStart = std::size_t(std::ptrdiff_t(old.byteStart) + bytes);
+    block.byteEnd = std::size_t(std::ptrdiff_t(old.byteEnd) + bytes);
+    block.utf16Start = std::size_t(std::ptrdiff_t(old.utf16Start) + units);
+    block.y = block.sameLine && !out.m_blocks.empty() ? out.m_blocks.back().y : nextY;
+    bool first = lineIndex == 0 && !block.sameLine;
+    minX = first ? block.left : std::min(minX, block.left);
+    maxX = first ? block.right : std::max(maxX, block.right);
+    if (first)
+        out.m_firstBaseline = block.y + block.baseline;
+    bottom = std::max(bottom, block.y + block.height);
+    if (!block.sameLine) {
+        lineIndex += block.lines;
+        nextY = block.y + block.height + spacing / double(PANGO_SCALE);
+    }
+    out.m_laidOutBytes += block.pangoBytes;
+    out.m_blocks.push_back(block);
+    unitCursorByte = block.byteStart;
+    unitCursor = block.utf16Start;
+}
 
 std::size_t TextLayout::Builder::utf16At(std::size_t byte)
 {
@@ -262,7 +368,6 @@ bool TextLayout::Builder::full() const
 void TextLayout::Builder::add(Block block, int keepMax, std::size_t textBytes, int skip)
 {
     const TextLayoutOptions& o = out.m_options;
-    block.paragraph = paragraph;
     block.y = block.sameLine && !out.m_blocks.empty() ? out.m_blocks.back().y : nextY;
     PangoLayoutIter* it = pango_layout_get_iter(block.layout);
     int local = 0;
@@ -292,6 +397,10 @@ void TextLayout::Builder::add(Block block, int keepMax, std::size_t textBytes, i
         bool first = lineIndex == 0 && local == 0 && !block.sameLine;
         minX = first ? x0 : std::min(minX, x0);
         maxX = first ? x1 : std::max(maxX, x1);
+        block.left = local == 0 ? x0 : std::min(block.left, x0);
+        block.right = local == 0 ? x1 : std::max(block.right, x1);
+        if (local == 0)
+            block.baseline = pango_layout_iter_get_baseline(it) / double(PANGO_SCALE) - block.top;
         if (first)
             out.m_firstBaseline = block.y - block.top + pango_layout_iter_get_baseline(it) / double(PANGO_SCALE);
         bottom = std::max(bottom, y1);
@@ -310,6 +419,7 @@ void TextLayout::Builder::add(Block block, int keepMax, std::size_t textBytes, i
     }
     block.lines = local;
     block.height = blockBottom;
+    block.pangoBytes = textBytes;
     if (!block.sameLine)
         nextY = block.y + blockBottom + spacing / double(PANGO_SCALE);
     out.m_laidOutBytes += textBytes;
@@ -332,7 +442,8 @@ TextLayout::Block TextLayout::Builder::blockOf(PangoLayout* layout, std::size_t 
     return b;
 }
 
-void TextLayout::Builder::layParagraph(std::size_t ps, std::size_t pe, std::size_t separatorBefore)
+void TextLayout::Builder::layParagraph(std::size_t ps, std::size_t pe, std::size_t separatorBefore,
+                                       const std::vector<Paragraph>* old)
 {
     if (full()) {
         stopped = true;
@@ -359,7 +470,32 @@ void TextLayout::Builder::layParagraph(std::size_t ps, std::size_t pe, std::size
     // Pieces that start where a line of the whole paragraph starts: every line of a piece
     // but its last is the whole paragraph's, and the last begins the next piece.
     std::size_t from = ps, want = pieceBytes;
+    const Paragraph* head = old ? previousParagraph(*old, ps, true) : nullptr;
+    const Paragraph* tail = old && pe >= edit->newSuffixStart ? previousParagraph(*old, pe, false) : nullptr;
+    // The previous layout's pieces before the edit (with the bytes that decided where they were
+    // cut) are kept; from where the lines after the edit start as they did, so are its pieces.
+    for (std::size_t i = head ? head->firstBlock : 0; head && i < head->endBlock; ++i) {
+        const Block& piece = previous->m_blocks[i];
+        if (piece.endsParagraph || piece.sameLine || piece.byteStart + piece.pangoBytes + 8 > edit->prefix)
+            break;
+        keep(piece, 0, 0);
+        from = piece.byteEnd;
+    }
+    auto keptPieceAt = [&](std::size_t at) -> std::size_t {
+        if (!tail || at < edit->newSuffixStart)
+            return SIZE_MAX;
+        std::size_t oldByte = std::size_t(std::ptrdiff_t(at) - edit->bytes);
+        auto first = previous->m_blocks.begin() + std::ptrdiff_t(tail->firstBlock);
+        auto end = previous->m_blocks.begin() + std::ptrdiff_t(tail->endBlock);
+        auto it = std::lower_bound(first, end, oldByte, [](const Block& b, std::size_t v) { return b.byteStart < v; });
+        return it != end && it->byteStart == oldByte && !it->sameLine ? std::size_t(it - previous->m_blocks.begin()) : SIZE_MAX;
+    };
     while (from < pe && !stopped) {
+        if (std::size_t kept = keptPieceAt(from); kept != SIZE_MAX) {
+            for (std::size_t i = kept; i < tail->endBlock; ++i)
+                keep(previous->m_blocks[i], edit->bytes, edit->units);
+            return;
+        }
         std::size_t to = cut(from, want, pe, false);
         PangoLayout* layout = newLayout(from, to, true, false, nextY);
         int count = pango_layout_get_line_count(layout);
@@ -369,10 +505,35 @@ void TextLayout::Builder::layParagraph(std::size_t ps, std::size_t pe, std::size
             continue;
         }
         bool last = to == pe;
+        int lines = last ? count : count - 1;
         std::size_t end = last ? pe : from + std::size_t(pango_layout_get_line_readonly(layout, count - 1)->start_index);
-        add(blockOf(layout, from, end, last), last ? count : count - 1, to - from);
+        // A line here that starts a kept piece ends this one.
+        for (int m = 1; tail && !last && m < count - 1; ++m) {
+            std::size_t at = from + std::size_t(pango_layout_get_line_readonly(layout, m)->start_index);
+            if (keptPieceAt(at) != SIZE_MAX) {
+                lines = m;
+                end = at;
+                break;
+            }
+        }
+        add(blockOf(layout, from, end, last), lines, to - from);
         from = end;
     }
+}
+
+// The previous layout's paragraph that starts at the byte `at` of this text (`start`), or ends
+// there: found through the edit, before it or after it.
+const TextLayout::Paragraph* TextLayout::Builder::previousParagraph(const std::vector<Paragraph>& old, std::size_t at,
+                                                                    bool start) const
+{
+    if (start && at >= edit->prefix)
+        return nullptr;
+    std::size_t want = start ? at : std::size_t(std::ptrdiff_t(at) - edit->bytes);
+    auto it = std::lower_bound(old.begin(), old.end(), want,
+        [start](const Paragraph& p, std::size_t v) { return (start ? p.byteStart : p.byteEnd) < v; });
+    if (it == old.end() || (start ? it->byteStart : it->byteEnd) != want)
+        return nullptr;
+    return &*it;
 }
 
 // A long paragraph cut with an ellipsis within a limit: Pango is given only as much of it as

@@ -35,7 +35,8 @@ struct TextLayout::Builder {
     bool stopped = false;
     int lineIndex = 0;
     double minX = 0, maxX = 0, bottom = 0, nextY = 0;
-    std::size_t paragraph = 0;
+    struct Edit;
+    const Edit* edit = nullptr;  // what changed since the previous layout, when it is reused
     std::size_t unitCursorByte = 0, unitCursor = 0;
 
 
@@ -53,7 +54,12 @@ private:
     void add(Block block, int keepMax, std::size_t textBytes, int skip = 0);
     Block blockOf(PangoLayout* layout, std::size_t from, std::size_t to, bool endsParagraph, bool sameLine = false,
                   double x = 0);
-    void layParagraph(std::size_t ps, std::size_t pe, std::size_t separatorBefore);
+    // `old`: the previous layout's paragraphs, when its pieces may be kept.
+    void layParagraph(std::size_t ps, std::size_t pe, std::size_t separatorBefore, const std::vector<Paragraph>* old);
+    Edit editFrom(const std::vector<RunBytes>& oldRuns) const;
+    const Paragraph* previousParagraph(const std::vector<Paragraph>& old, std::size_t at, bool start) const;
+    void keepParagraph(const Paragraph& old, std::ptrdiff_t bytes, std::ptrdiff_t units);
+    void keep(const Block& old, std::ptrdiff_t bytes, std::ptrdiff_t units);
     void cutParagraph(std::size_t ps, std::size_t pe);
     void unbrokenLine(std::size_t ps, std::size_t pe);
 };
