@@ -24,6 +24,7 @@ struct TextLayout::Builder {
     Builder(TextLayout& out, const TextLayout* previous);
     void build();
 
+private:
     TextLayout& out;
     const TextLayout* previous;
     const std::string& s;
@@ -39,8 +40,6 @@ struct TextLayout::Builder {
     const Edit* edit = nullptr;  // what changed since the previous layout, when it is reused
     std::size_t unitCursorByte = 0, unitCursor = 0;
 
-
-private:
     static std::vector<RunBytes> runBytes(const AttributedString& text);
     // The runs over bytes [from, to) of the whole text, placed at `at` in a Pango layout's text.
     static void addAttributes(PangoAttrList* list, const std::vector<RunBytes>& runs, std::size_t from, std::size_t to,
