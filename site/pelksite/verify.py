@@ -13,7 +13,7 @@ from django.conf import settings
 # Query members whose values the client sends without encoding of its own.
 RAW_MEMBERS = {
     "deviceToken", "model", "systemName", "systemVersion", "accountID", "bundle", "userid",
-    "id", "topic", "value", "article_id", "page", "debug",
+    "id", "topic", "value", "article_id", "after", "debug",
 }
 
 
