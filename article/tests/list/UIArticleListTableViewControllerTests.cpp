@@ -254,6 +254,12 @@ TEST_F(ArticleList, FailedFirstPagesKeepTheRowsAndEndTheSpinner)
     const Case cases[] = {
         {{404, "{}"}, "request articles error:404"},
         {{200, R"({"error":"busy"})"}, "request articles error:busy"},
+        // Nesting that overflowed the stack when the rows were copied out, or when the "error"
+        // was written out for the log, is a reply that does not parse.
+        {{200, R"({"result":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+            "request articles error:Received json error:"},
+        {{200, R"({"error":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}"},
+            "request articles error:Received json error:"},
     };
     for (const auto& c : cases) {
         m_site.answer(articles, c.reply);
