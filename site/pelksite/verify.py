@@ -53,6 +53,24 @@ def _decode_controls(query, keep_line_breaks):
     return _CONTROL_ESCAPE.sub(decode, query)
 
 
+# Members whose values the client form-encodes: the stack escapes their CR and LF, which the
+# query encoder of every other member escapes itself.
+FORM_MEMBERS = {
+    "/pelk/load": {"user", "password", "firstName", "lastName", "email"},
+    "/pelk/json_reset_password": {"email"},
+    "/pelk/register": {"username", "password"},
+    "/pelk/freshNotificationToken": {"name", "model", "systemName", "systemVersion", "bundle"},
+}
+
+
+def _decode_controls_by_member(query, form_members):
+    pieces = []
+    for piece in query.split("&"):
+        name, eq, value = piece.partition("=")
+        pieces.append(name + eq + _decode_controls(value, keep_line_breaks=name not in form_members))
+    return "&".join(pieces)
+
+
 def candidates(request):
     """The texts a client may have hashed for this request, most likely first."""
     raw = request.META.get("RAW_URI")
@@ -73,6 +91,9 @@ def candidates(request):
                     _decode_members(query, RAW_MEMBERS | {"user"})):
         texts.append(with_query(_decode_controls(decoded, keep_line_breaks=True)))
         texts.append(with_query(_decode_controls(decoded, keep_line_breaks=False)))
+    form_members = FORM_MEMBERS.get(path, set())
+    if form_members:
+        texts.append(with_query(_decode_controls_by_member(query, form_members)))
     # A next-page address may be used as a full address.
     origin = request.scheme + "://" + request.get_host()
     texts += [origin + t for t in list(texts) if t.startswith("/")]
