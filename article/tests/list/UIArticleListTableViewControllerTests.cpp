@@ -268,7 +268,7 @@ TEST_F(ArticleList, FailedFirstPagesKeepTheRowsAndEndTheSpinner)
         list->reloadInformationFromServer(true);
         EXPECT_TRUE(list->tableView()->refreshControl()->isRefreshing());
         ASSERT_TRUE(m_site.waitFor(articles, before + 1));
-        EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return log.contains(c.logged); }, 10)) << c.logged;
         EXPECT_FALSE(list->tableView()->refreshControl()->isRefreshing());
         EXPECT_EQ(list->articlesArray().size(), 2u);
         EXPECT_EQ(list->moreArticlesURLString(), "/page/2");
