@@ -88,7 +88,7 @@ protected:
     // Lines of the site's log holding `text`.
     size_t siteLog(const std::string& text) const
     {
-        std::ifstream in(m_folder + "/site/site.log");
+        std::ifstream in(m_site->dataFolder() + "/site.log");
         size_t count = 0;
         for (std::string line; std::getline(in, line);)
             count += line.find(text) != std::string::npos;
@@ -212,6 +212,7 @@ size_t linesStarting(const ns::LogCapture& log, const std::string& prefix)
 TEST_F(AccountE2E, EveryCharacterPassesTheSitesCheckInEveryQuery)
 {
     const auto values = characterTable();
+    const size_t refusedBefore = siteLog("verification failed"); // the site may be shared
     // Sign-up and sign-in with a password holding every character: the form encoding agrees.
     auto account = signIn("every@example.com", values.back(), true);
     ASSERT_TRUE(account && account->accountID());
@@ -248,7 +249,7 @@ TEST_F(AccountE2E, EveryCharacterPassesTheSitesCheckInEveryQuery)
         EXPECT_NE(reset, "403") << "password reset of " << nameOf(value);
 
         EXPECT_EQ(log.count("request failed."), 0u) << "after " << nameOf(value);
-        EXPECT_EQ(siteLog("verification failed"), 0u) << "after " << nameOf(value);
+        EXPECT_EQ(siteLog("verification failed"), refusedBefore) << "after " << nameOf(value);
         if (HasFailure())
             return;
     }
@@ -258,6 +259,7 @@ TEST_F(AccountE2E, EveryCharacterPassesTheSitesCheckInEveryQuery)
 // identifier are all built into the query.
 TEST_F(AccountE2E, EveryCharacterPassesTheSitesCheckInTheSignIns)
 {
+    const size_t refusedBefore = siteLog("verification failed");
     for (const std::string& value : characterTable()) {
         for (const bool apple : {false, true}) {
             bool done = false;
@@ -269,7 +271,7 @@ TEST_F(AccountE2E, EveryCharacterPassesTheSitesCheckInTheSignIns)
             EXPECT_NE(error, "403") << (apple ? "Apple sign-in with " : "sign-in with ") << nameOf(value);
         }
     }
-    EXPECT_EQ(siteLog("verification failed"), 0u);
+    EXPECT_EQ(siteLog("verification failed"), refusedBefore);
 }
 
 TEST_F(AccountE2E, ListPagesMediaRevalidationAndAMultipartUpload)
