@@ -180,6 +180,21 @@ TEST_F(ListE2E, MyArticlesPageThroughAnInsertAndADelete)
 {
     auto user = e2eSignUp(e2eUniqueEmail("paging"), "paging-pass-1");
     PelkServer::shareServer()->setCurrentUser(PelkServerUserObject::initWithDictionary(user));
+    // The site is shared with the other tests, whose first page of all articles must stay the
+    // seeded one: every article of this account goes again at the end, pass or fail.
+    struct RemoveOwnArticles {
+        ~RemoveOwnArticles()
+        {
+            for (int pass = 0; pass < 10; ++pass) {
+                auto reply = e2eGet("/article/my_articles_json.html").json();
+                const auto rows = reply ? reply->value("result", ns::Json::array()) : ns::Json::array();
+                if (rows.empty())
+                    return;
+                for (const auto& row : rows)
+                    e2eGet("/article/remove?id=" + NSArticleRecord::idString(row).value_or(""));
+            }
+        }
+    } cleanup;
     std::vector<std::string> expected;
     for (int n = 0; n < 25; ++n) {
         const std::string title = "Page row " + std::to_string(n);
