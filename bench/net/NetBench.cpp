@@ -232,6 +232,55 @@ void SessionUpload200MB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kSize));
 }
 
+// Streams a 200 MB reply without a length, as a hostile list page would, and stops when the
+// client goes away.
+void hugeAnswer(int fd, testsupport::LoopbackServer& server)
+{
+    server.readRequestHead(fd);
+    testsupport::LoopbackServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+    const std::string chunk(1 << 20, '[');
+    for (int i = 0; i < 200; ++i)
+        if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
+            return;
+}
+
+// A 200 MB reply with and without the 32 MiB limit of the server client's text replies
+// (argument 1: limited): how long until the completion, and the peak memory above the start.
+void SessionHugeReply(benchmark::State& state)
+{
+    const bool limited = state.range(0) != 0;
+    ns::URLSession session("/tmp/net-bench-cookies.txt");
+    for (auto _ : state) {
+        state.PauseTiming();
+        testsupport::LoopbackServer server(hugeAnswer);
+        ns::URLRequest request(*ns::URL::parse(server.url("/list")));
+        if (limited)
+            request.setMaximumResponseLength(32u << 20);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKilobytes("VmRSS:");
+        state.ResumeTiming();
+
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false;
+        size_t bytes = 0;
+        auto task = session.dataTask(request, [&](std::optional<ns::Bytes> data, auto, auto) {
+            std::lock_guard lock(mutex);
+            bytes = data ? data->size() : 0;
+            done = true;
+            arrived.notify_one();
+        });
+        task->resume();
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return done; });
+        lock.unlock();
+        state.PauseTiming();
+        state.counters["body_MB"] = bytes / 1048576.0;
+        state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 // Pairs run one after the other, five times each: the machine's load changes from second to
@@ -242,5 +291,6 @@ BENCHMARK(SessionGetCallerSpins)->UseRealTime()->MinTime(0.5)->Repetitions(5)->R
 BENCHMARK(RawCurlMultiBatch)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SessionBatch)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SessionUpload200MB)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SessionHugeReply)->Arg(0)->Arg(1)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

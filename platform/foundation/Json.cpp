@@ -2,13 +2,52 @@
 
 #include "platform/foundation/TextNumbers.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace ns {
 
+namespace {
+
+// The deepest nesting of objects and lists in `text`, counted without recursion and stopping
+// as soon as `limit` is passed. Brackets inside strings do not count; text that is no JSON may
+// count wrongly, which is harmless: the parser refuses it anyway.
+int nestingDepth(std::string_view text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
 std::optional<Json> JSONSerialization::JSONObjectWithData(std::string_view text, std::string* error,
                                                           bool allowFragments)
 {
+    if (nestingDepth(text, maximumDepth) > maximumDepth) {
+        if (error)
+            *error = "The data couldn't be read because it isn't in the correct format. "
+                     "(objects and lists are nested more than " + std::to_string(maximumDepth) + " deep)";
+        return std::nullopt;
+    }
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) {
         if (error) {
@@ -75,6 +114,10 @@ std::string quoted(const std::string& text)
 
 void describe(const Json& value, int depth, bool nested, std::string& out)
 {
+    if (depth >= JSONSerialization::maximumDepth && (value.is_object() || value.is_array())) {
+        out += value.is_object() ? "{...}" : "(...)";
+        return;
+    }
     const std::string indent(4 * depth, ' ');
     const std::string inner(4 * (depth + 1), ' ');
     switch (value.type()) {

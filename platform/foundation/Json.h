@@ -14,16 +14,22 @@ namespace ns {
 using Json = nlohmann::json;
 
 struct JSONSerialization {
+    // Objects and lists nested deeper than this are refused: no reply of the site comes near
+    // it, and it bounds every recursion over a parsed value (copies, comparisons, descriptions)
+    // that a hostile text could otherwise drive through the stack.
+    static constexpr int maximumDepth = 64;
+
     // Parses UTF-8 JSON text. Only an object or a list may stand at the top unless
-    // `allowFragments`; anything else, trailing garbage or invalid UTF-8 gives none and, when
-    // `error` is given, the error's description.
+    // `allowFragments`; anything else, trailing garbage, invalid UTF-8 or nesting deeper than
+    // `maximumDepth` gives none and, when `error` is given, the error's description.
     static std::optional<Json> JSONObjectWithData(std::string_view text, std::string* error = nullptr,
                                                   bool allowFragments = false);
 };
 
 // The platform's description of a value: a text as it is at the top and quoted inside
 // collections when it needs quotes, numbers in decimal, booleans as 1 and 0, null as "<null>",
-// objects as "{ key = value; }" and lists as "( a, b )" on indented lines.
+// objects as "{ key = value; }" and lists as "( a, b )" on indented lines. Collections below
+// `JSONSerialization::maximumDepth` levels are written as "{...}" and "(...)".
 std::string description(const Json& value);
 
 // Readings of a JSON value the way the platform's number and text objects answer them.

@@ -5,6 +5,7 @@
 #include "platform/net/Forward.h"
 #include "platform/net/URL.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,11 @@ public:
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
 
+    // The most bytes of (decoded) answer body the caller takes; a longer answer, or one that
+    // announces more, fails with DataLengthExceedsMaximum. None: no limit.
+    std::optional<std::uint64_t> maximumResponseLength() const { return m_maximumResponseLength; }
+    void setMaximumResponseLength(std::optional<std::uint64_t> bytes) { m_maximumResponseLength = bytes; }
+
 private:
     URL m_url;
     std::string m_method = "GET";
@@ -62,6 +68,7 @@ private:
     std::shared_ptr<const Bytes> m_body;
     URLRequestCachePolicy m_cachePolicy;
     double m_timeoutInterval;
+    std::optional<std::uint64_t> m_maximumResponseLength;
 };
 
 } // namespace ns

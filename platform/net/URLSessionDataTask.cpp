@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace ns {
 
@@ -26,6 +27,32 @@ std::string_view trim(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     return text;
+}
+
+// The length a "Content-Length" field announces, or none when it cannot be read: decimal digits
+// only (a list of equal values is allowed) and no more than 63 bits hold. libcurl ignores a
+// value that overflows and would take a short body ended by a close as complete.
+std::optional<std::uint64_t> announcedLength(std::string_view value)
+{
+    std::optional<std::uint64_t> length;
+    while (true) {
+        const size_t comma = value.find(',');
+        const std::string_view piece = trim(value.substr(0, comma));
+        std::uint64_t number = 0;
+        if (piece.empty())
+            return std::nullopt;
+        for (char c : piece) {
+            if (c < '0' || c > '9' || number > (std::uint64_t(INT64_MAX) - std::uint64_t(c - '0')) / 10)
+                return std::nullopt;
+            number = number * 10 + std::uint64_t(c - '0');
+        }
+        if (length && *length != number)
+            return std::nullopt;
+        length = number;
+        if (comma == std::string_view::npos)
+            return length;
+        value.remove_prefix(comma + 1);
+    }
 }
 
 // A field line may not break the request apart: line breaks and NULs become spaces.
@@ -45,6 +72,10 @@ struct URLSessionDataTask::Transfer {
     bool reserved = false;
     bool setsCookies = false; // some answer on the way (a redirect too) sent Set-Cookie
     HTTPURLResponse::HeaderFields responseHeaders;
+    std::optional<std::uint64_t> announced; // the current answer's Content-Length
+    bool unreadableLength = false;
+    std::optional<std::uint64_t> limit; // the request's maximumResponseLength
+    bool tooLarge = false;
 
     // Inactivity time-out: the clock starts at the first progress call, so time spent waiting
     // for a free connection does not count.
@@ -70,13 +101,23 @@ struct URLSessionDataTask::Transfer {
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line: an interim or redirect answer came before this one.
             self->responseHeaders.clear();
+            self->announced.reset();
         } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             if (!self->responseHeaders.empty() && !trim(line).empty())
                 self->responseHeaders.back().second += " " + std::string(trim(line));
         } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
             self->responseHeaders.emplace_back(std::string(trim(line.substr(0, colon))),
                 std::string(trim(line.substr(colon + 1))));
-            self->setsCookies |= detail::equalsIgnoringCase(self->responseHeaders.back().first, "Set-Cookie");
+            const auto& [name, value] = self->responseHeaders.back();
+            self->setsCookies |= detail::equalsIgnoringCase(name, "Set-Cookie");
+            if (detail::equalsIgnoringCase(name, "Content-Length")) {
+                const auto length = announcedLength(value);
+                if (!length || (self->announced && *self->announced != *length)) {
+                    self->unreadableLength = true;
+                    return 0; // ends the transfer
+                }
+                self->announced = length;
+            }
         }
         return count;
     }
@@ -89,8 +130,16 @@ struct URLSessionDataTask::Transfer {
             self->reserved = true;
             curl_off_t length = -1;
             curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (self->limit && length > 0 && std::uint64_t(length) > *self->limit) {
+                self->tooLarge = true;
+                return 0;
+            }
             if (length > 0)
                 self->body.reserve(size_t(std::min(length, kMaxReserve)));
+        }
+        if (self->limit && self->body.size() + count > *self->limit) {
+            self->tooLarge = true; // checked on the decoded bytes, so a compressed bomb stops too
+            return 0;
         }
         self->body.insert(self->body.end(), data, data + count);
         return count;
@@ -185,6 +234,7 @@ void* URLSessionDataTask::openTransfer(const detail::CookieJar& cookies)
     const double timeout = m_request.timeoutInterval() > 0 ? m_request.timeoutInterval() : 60;
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
     t.task = this;
+    t.limit = m_request.maximumResponseLength();
     t.timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
@@ -234,6 +284,11 @@ std::optional<URLError> URLSessionDataTask::transferError(int curlCode) const
     if (curlCode == CURLE_ABORTED_BY_CALLBACK && m_transfer && m_transfer->timedOut)
         return URLError(URLError::Code::TimedOut, "no data moved for " + std::to_string(m_request.timeoutInterval()) + " s",
             m_request.url().absoluteString());
+    if (curlCode == CURLE_WRITE_ERROR && m_transfer && m_transfer->unreadableLength)
+        return URLError(URLError::Code::BadServerResponse, "the Content-Length cannot be read", m_request.url().absoluteString());
+    if (curlCode == CURLE_WRITE_ERROR && m_transfer && m_transfer->tooLarge)
+        return URLError(URLError::Code::DataLengthExceedsMaximum,
+            "more than " + std::to_string(*m_transfer->limit) + " bytes", m_request.url().absoluteString());
     return detail::urlErrorFromCurl(curlCode, m_transfer ? m_transfer->error : "", m_request.url().absoluteString());
 }
 

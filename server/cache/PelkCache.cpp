@@ -48,8 +48,7 @@ bool PelkCache::clean()
 
 bool PelkCache::removeCacheForKey(const std::optional<std::string>& key)
 {
-    PelkCacheResult::removeCacheforFile(getFileForHash(hashForKey(key), false));
-    return true;
+    return PelkCacheResult::removeCacheforFile(getFileForHash(hashForKey(key), false));
 }
 
 std::int64_t PelkCache::cacheSize() const { return folderSizeAtPath(m_rootPath); }
@@ -95,8 +94,7 @@ bool PelkCache::saveDataForKey(const std::optional<std::string>& key, std::optio
     entry.setEtag(std::move(etag));
     entry.setModified(std::move(modified));
     entry.setCacheSeconds(expire);
-    entry.saveInfoFile(getFileForHash(hashForKey(key), true));
-    return true;
+    return entry.saveInfoFile(getFileForHash(hashForKey(key), true));
 }
 
 bool PelkCache::refreshExpire(std::int64_t seconds, const std::optional<std::string>& key)

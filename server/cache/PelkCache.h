@@ -18,6 +18,7 @@ public:
     // Flushes the shared URL session, then removes the cache folder with all under it; true when
     // the folder was removed (false also when it did not exist).
     bool clean();
+    // True when no file of the key's entry is left.
     bool removeCacheForKey(const std::optional<std::string>& key);
     // Bytes of every file under the cache folder.
     std::int64_t cacheSize() const;
@@ -27,7 +28,9 @@ public:
     PelkCacheResult loadDataForKey(const std::optional<std::string>& key) const;
     // The body alone when the entry is fresh, the cheap path of a fresh hit; none otherwise.
     std::optional<ns::Bytes> loadFreshDataForKey(const std::optional<std::string>& key) const;
-    // `expire` is a lifetime in seconds; below 1 the entry is saved without expiry.
+    // `expire` is a lifetime in seconds; below 1 the entry is saved without expiry. True when
+    // the body and its validators are in place; false when the disk refused them (the entry
+    // then has no validators, so the next request downloads again).
     bool saveDataForKey(const std::optional<std::string>& key, std::optional<ns::Bytes> data,
         std::optional<std::string> etag, std::optional<std::string> modified, std::int64_t expire);
     // Rewrites only the entry's expiry; false (with a log line) for a missing key.

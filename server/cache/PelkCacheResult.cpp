@@ -25,20 +25,32 @@ void clearNonRegular(const std::string& path)
         ns::FileManager::removeItem(path);
 }
 
-// Writes `bytes`, or deletes the file when there are none; errors are dropped on purpose.
-void writeOrRemove(const std::string& path, const std::optional<ns::Bytes>& bytes)
+bool isGone(const std::string& path)
 {
-    if (!bytes) {
-        ns::FileManager::removeItem(path);
-        return;
-    }
-    clearNonRegular(path);
-    ns::FileManager::writeData(path, *bytes, true);
+    return !ns::FileManager::attributesOfItem(path);
 }
 
-void writeOrRemove(const std::string& path, const std::optional<std::string>& text)
+// Writes `bytes`, or deletes the file when there are none; true when the file now says what
+// it should.
+bool writeOrRemove(const std::string& path, const std::optional<ns::Bytes>& bytes)
 {
-    writeOrRemove(path, text ? std::optional<ns::Bytes>(ns::bytesFromString(*text)) : std::nullopt);
+    if (!bytes)
+        return ns::FileManager::removeItem(path) || isGone(path);
+    clearNonRegular(path);
+    return ns::FileManager::writeData(path, *bytes, true);
+}
+
+bool writeOrRemove(const std::string& path, const std::optional<std::string>& text)
+{
+    return writeOrRemove(path, text ? std::optional<ns::Bytes>(ns::bytesFromString(*text)) : std::nullopt);
+}
+
+// Without its validators and expiry an entry's body is a stale copy that the next request
+// downloads whole again.
+void removeValidators(const std::string& file)
+{
+    for (const char* suffix : {kModifiedSuffix, kEtagSuffix, kExpirySuffix})
+        ns::FileManager::removeItem(file + suffix);
 }
 
 // The expiry file as a number; garbage or no file reads as 0, no expiry.
@@ -73,11 +85,14 @@ std::optional<ns::Bytes> PelkCacheResult::freshData(const std::string& file)
 
 bool PelkCacheResult::saveInfoFile(const std::string& file) const
 {
-    writeOrRemove(file + kBodySuffix, m_data);
-    writeOrRemove(file + kModifiedSuffix, m_modified);
-    writeOrRemove(file + kEtagSuffix, m_etag);
-    refreshExpire(m_cacheSeconds, file);
-    return true;
+    // The validators describe the body: they are written only once the body is in place, and
+    // removed when it is not, so a failed save (a full disk) never pairs the old body with the
+    // new ETag, which would earn a 304 for the old bytes for good.
+    if (writeOrRemove(file + kBodySuffix, m_data) && writeOrRemove(file + kModifiedSuffix, m_modified)
+        && writeOrRemove(file + kEtagSuffix, m_etag) && writeExpiry(m_cacheSeconds, file))
+        return true;
+    removeValidators(file);
+    return false;
 }
 
 bool PelkCacheResult::available() const
@@ -89,18 +104,21 @@ bool PelkCacheResult::available() const
 
 bool PelkCacheResult::refreshExpire(std::int64_t seconds, const std::string& file)
 {
-    if (seconds < 1) {
-        ns::FileManager::removeItem(file + kExpirySuffix);
-        return true;
-    }
+    writeExpiry(seconds, file);
+    return true;
+}
+
+bool PelkCacheResult::writeExpiry(std::int64_t seconds, const std::string& file)
+{
+    if (seconds < 1)
+        return ns::FileManager::removeItem(file + kExpirySuffix) || isGone(file + kExpirySuffix);
     auto now = static_cast<std::int64_t>(std::floor(ns::Clock::now()));
     // A server's huge max-age must not wrap round into the past.
     std::int64_t expiry = seconds > std::numeric_limits<std::int64_t>::max() - now
         ? std::numeric_limits<std::int64_t>::max()
         : now + seconds;
     clearNonRegular(file + kExpirySuffix);
-    ns::FileManager::writeString(file + kExpirySuffix, ns::format("%ld", static_cast<long>(expiry)), true);
-    return true;
+    return ns::FileManager::writeString(file + kExpirySuffix, ns::format("%ld", static_cast<long>(expiry)), true);
 }
 
 bool PelkCacheResult::isFileSuffix(std::string_view suffix)
@@ -113,13 +131,18 @@ bool PelkCacheResult::isFileSuffix(std::string_view suffix)
 
 bool PelkCacheResult::removeCacheforFile(const std::string& file)
 {
-    if (!ns::FileManager::removeItem(file + kBodySuffix))
-        ns::logLine("remove cache data failed.");
-    if (!ns::FileManager::removeItem(file + kEtagSuffix))
-        ns::logLine("remove cache etag failed.");
-    if (!ns::FileManager::removeItem(file + kModifiedSuffix))
-        ns::logLine("remove cache modified failed.");
-    if (!ns::FileManager::removeItem(file + kExpirySuffix))
-        ns::logLine("remove cache failed.");
-    return true;
+    bool gone = true;
+    const std::pair<const char*, const char*> files[] = {
+        {kBodySuffix, "remove cache data failed."},
+        {kEtagSuffix, "remove cache etag failed."},
+        {kModifiedSuffix, "remove cache modified failed."},
+        {kExpirySuffix, "remove cache failed."},
+    };
+    for (const auto& [suffix, failure] : files) {
+        if (!ns::FileManager::removeItem(file + suffix)) {
+            ns::logLine(failure);
+            gone = isGone(file + suffix) && gone;
+        }
+    }
+    return gone;
 }

@@ -27,14 +27,17 @@ public:
     static std::optional<ns::Bytes> freshData(const std::string& file);
 
     // Writes body, Last-Modified and ETag (deleting the file of each absent one), then the
-    // expiry from `cacheSeconds` taken as a lifetime. Always true.
+    // expiry from `cacheSeconds` taken as a lifetime. True when all four are in place; when one
+    // cannot be written the validators and the expiry are removed, so the old body left by a
+    // failed write reads as a stale copy without validators.
     bool saveInfoFile(const std::string& file) const;
     // Fresh: a non-zero expiry not earlier than now (with its fraction).
     bool available() const;
 
     // Writes now (whole seconds) plus `seconds` as the expiry; below 1 deletes it. Always true.
     static bool refreshExpire(std::int64_t seconds, const std::string& file);
-    // Deletes the four files, logging each one that could not be deleted. Always true.
+    // Deletes the four files, logging each one that could not be deleted; true when none of
+    // them is left (a file that was missing counts as gone).
     static bool removeCacheforFile(const std::string& file);
     // Whether `suffix` is that of one of the four files (".dat", "mod", ".tag", ".cache").
     static bool isFileSuffix(std::string_view suffix);
@@ -51,6 +54,9 @@ public:
     void setCacheSeconds(std::int64_t seconds) { m_cacheSeconds = seconds; }
 
 private:
+    // The expiry write itself: true when the file says what it should.
+    static bool writeExpiry(std::int64_t seconds, const std::string& file);
+
     std::optional<ns::Bytes> m_data;
     std::optional<std::string> m_modified;
     std::optional<std::string> m_etag;

@@ -27,6 +27,7 @@ public:
     std::optional<ns::Bytes> request(const std::optional<std::string>& address, PelkCacheHandler handler);
     // The cached body, fresh or not; sends nothing.
     std::optional<ns::Bytes> cached(const std::optional<std::string>& address) const;
+    // Removes the entry of the address; true when no file of it is left.
     bool removeCacheForUrl(const std::optional<std::string>& address);
     // Cancels every task, whatever the address; always true.
     bool cancelRequestForUrl(const std::optional<std::string>& address);

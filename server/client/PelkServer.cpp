@@ -59,6 +59,26 @@ std::string addressForLog(const std::string& address)
     return out;
 }
 
+bool isFullAddress(const std::string& path)
+{
+    return ns::utf16Length(path) >= 8 && ns::hasPrefixIgnoringCase(path, "http");
+}
+
+// The address of a request for `path`. A server path names no fragment, so a "#" that a value
+// sent unencoded holds is sent as "%23" rather than cutting off the rest of the query (which
+// the digest covers).
+std::optional<ns::URL> requestURL(const std::optional<std::string>& address, const std::string& path)
+{
+    if (!address)
+        return std::nullopt;
+    if (isFullAddress(path))
+        return ns::URL::parse(*address);
+    std::string escaped;
+    for (char c : *address)
+        escaped += c == '#' ? std::string("%23") : std::string(1, c);
+    return ns::URL::parse(escaped);
+}
+
 int statusOf(const std::optional<ns::HTTPURLResponse>& response)
 {
     return response ? response->statusCode() : 0;
@@ -118,7 +138,7 @@ std::optional<std::string> PelkServer::buildURL(const std::optional<std::string>
 {
     if (!path)
         return std::nullopt;
-    if (ns::utf16Length(*path) >= 8 && ns::hasPrefixIgnoringCase(*path, "http"))
+    if (isFullAddress(*path))
         return *path;
     if (!m_server)
         return std::nullopt;
@@ -143,10 +163,22 @@ std::string PelkServer::makeVerify(const std::string& path) const
     return makePassword(std::string(rest) + m_verifyAppendKey);
 }
 
+bool PelkServer::isConfiguredServer(const ns::URL& url) const
+{
+    const auto own = buildURL(std::string());
+    const auto configured = own ? ns::URL::parse(*own) : std::nullopt;
+    if (!configured)
+        return false;
+    const auto portOf = [](const ns::URL& address) {
+        return address.port().value_or(address.scheme() == "https" ? 443 : 80);
+    };
+    return url.scheme() == configured->scheme() && ns::lowercaseString(url.host()) == ns::lowercaseString(configured->host())
+        && portOf(url) == portOf(*configured);
+}
+
 void PelkServer::request(const std::string& path, PelkServerReplyHandler handler)
 {
-    const auto address = buildURL(path);
-    const auto url = address ? ns::URL::parse(*address) : std::nullopt;
+    const auto url = requestURL(buildURL(path), path);
     if (!url) {
         ns::logLine("request failed.");
         reply(std::move(handler), std::nullopt, "0");
@@ -154,7 +186,9 @@ void PelkServer::request(const std::string& path, PelkServerReplyHandler handler
     }
     ns::URLRequest request(*url, ns::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
     request.setValue(m_userAgent, "User-Agent");
-    request.setValue(makeVerify(path), "PELKSERVERVERIFY");
+    if (isConfiguredServer(*url))
+        request.setValue(makeVerify(path), "PELKSERVERVERIFY");
+    request.setMaximumResponseLength(textReplyLimit);
     auto task = ns::URLSession::shared().dataTask(std::move(request),
         [handler = std::move(handler)](std::optional<ns::Bytes> data,
                                        std::optional<ns::HTTPURLResponse> response,
@@ -174,15 +208,16 @@ void PelkServer::request(const std::string& path, PelkServerReplyHandler handler
 void PelkServer::postURL(const std::string& path, const PelkServerFields& fields,
                          PelkServerReplyHandler handler)
 {
-    const auto address = buildURL(path);
-    const auto url = address ? ns::URL::parse(*address) : std::nullopt;
+    const auto url = requestURL(buildURL(path), path);
     if (!url) {
         reply(std::move(handler), std::nullopt, "0");
         return;
     }
     ns::URLRequest request(*url);
     request.setHTTPMethod("POST");
-    request.setValue(makeVerify(path), "PELKSERVERVERIFY");
+    if (isConfiguredServer(*url))
+        request.setValue(makeVerify(path), "PELKSERVERVERIFY");
+    request.setMaximumResponseLength(textReplyLimit);
     request.setHTTPBody(ns::bytesFromString(PelkServerBody::form(fields)));
     auto task = ns::URLSession::shared().dataTask(std::move(request), postCompletion(std::move(handler)));
     ns::logLine(addressForLog(url->absoluteString()));
@@ -209,8 +244,7 @@ std::shared_ptr<ns::URLSessionDataTask> PelkServer::postDataURL(const std::strin
 std::shared_ptr<ns::URLSessionDataTask> PelkServer::upload(const std::string& path,
     ns::Bytes body, PelkServerReplyHandler handler, PelkServerProgressHandler progress)
 {
-    const auto address = buildURL(path);
-    const auto url = address ? ns::URL::parse(*address) : std::nullopt;
+    const auto url = requestURL(buildURL(path), path);
     if (!url) {
         reply(std::move(handler), std::nullopt, "0");
         return nullptr;
@@ -220,6 +254,7 @@ std::shared_ptr<ns::URLSessionDataTask> PelkServer::upload(const std::string& pa
     request.setHTTPMethod("POST");
     request.setHTTPBody(std::move(body));
     request.setValue(PelkServerBody::multipartContentType(), "Content-Type");
+    request.setMaximumResponseLength(textReplyLimit);
     auto task = ns::URLSession::shared().dataTask(std::move(request), postCompletion(std::move(handler)));
     task->resume();
     // Progress is sampled, not pushed; the sampler ends with the transfer, without a last report.

@@ -21,6 +21,7 @@
 
 namespace ns {
 class Bundle;
+class URL;
 }
 
 // Posted on the default centre whenever currentUser is set from an answer or a logout.
@@ -62,6 +63,10 @@ public:
     std::string makePassword(const std::string& text) const;
     // The digest of the path as the caller gave it, one leading "/" removed, with the key.
     std::string makeVerify(const std::string& path) const;
+
+    // The longest reply body the GET, the form POST and the uploads take (they are read as text
+    // and JSON on the main thread); a longer one fails as a request without a response ("0").
+    static constexpr std::uint64_t textReplyLimit = 32ull << 20;
 
     // Verified GET of a server path or a full address; on failure no text, only the status.
     void request(const std::string& path, PelkServerReplyHandler handler);
@@ -132,6 +137,9 @@ public:
     PelkServer& operator=(const PelkServer&) = delete;
 
 private:
+    // Whether `url` names the configured server (scheme, host and port of a built address):
+    // only there does the verification header go, since the key can be recovered from it.
+    bool isConfiguredServer(const ns::URL& url) const;
     bool startSignIn(PelkLoginHandler handler);
     void loginWithURL(const std::string& path);
     void signInAnswer(const std::optional<std::string>& result, const std::optional<std::string>& error);

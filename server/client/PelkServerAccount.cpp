@@ -105,7 +105,9 @@ bool PelkServer::pelkiOSUserLoad(const std::string& appleUser, const std::option
 {
     if (!startSignIn(std::move(handler)))
         return false;
-    std::string path = "pelk/load?user=" + appleUser + "&password=" + makePassword(appleUser);
+    // The identifier is letters, digits and dots, which the form encoding passes unchanged;
+    // anything else in it still reaches the site whole and verifies.
+    std::string path = "pelk/load?user=" + form(appleUser) + "&password=" + makePassword(appleUser);
     if (given(firstName))
         path += "&firstName=" + form(*firstName);
     if (given(lastName))

@@ -28,9 +28,13 @@ bool PelkServer::freshNotificationDevice(const ns::Bytes& token, const std::opti
     ns::UserDefaults::standardUserDefaults().setData(token, deviceTokenKey);
     if (!accountID)
         ns::logLine("匿名用户 注册 Remote Notification");
+    // The platform's texts go form-encoded like the name: their usual letters, digits, dots and
+    // hyphens pass unchanged, and an odd one ("&", "#", a space) still reaches the site whole.
     std::string path = "pelk/freshNotificationToken?deviceToken=" + ns::hexString(token)
-        + "&name=" + NSDjangoStringEncoder::formEncoder(device.name()) + "&model=" + device.model()
-        + "&systemName=" + device.systemName() + "&systemVersion=" + device.systemVersion();
+        + "&name=" + NSDjangoStringEncoder::formEncoder(device.name())
+        + "&model=" + NSDjangoStringEncoder::formEncoder(device.model())
+        + "&systemName=" + NSDjangoStringEncoder::formEncoder(device.systemName())
+        + "&systemVersion=" + NSDjangoStringEncoder::formEncoder(device.systemVersion());
     if (accountID)
         path += "&accountID=" + NSDjangoStringEncoder::encoder(accountID);
     if (m_isDevelopmentToken) {
@@ -40,7 +44,7 @@ bool PelkServer::freshNotificationDevice(const ns::Bytes& token, const std::opti
         ns::logLine("Notification this for Production.");
     }
     if (m_bundleIdentifierForToken && !m_bundleIdentifierForToken->empty())
-        path += "&bundle=" + *m_bundleIdentifierForToken;
+        path += "&bundle=" + NSDjangoStringEncoder::formEncoder(*m_bundleIdentifierForToken);
     request(path, [](std::optional<std::string> result, std::optional<std::string> error) {
         if (error)
             ns::log("fresh notification token failed:%s", error->c_str());

@@ -285,15 +285,52 @@ TEST_F(PelkCacheTest, CleanRemovesTheFolderAndFlushesTheSession)
     EXPECT_EQ(cache().loadDataForKey(kKey).data(), bytes("y"));
 }
 
-TEST_F(PelkCacheTest, UnwritableFolderLosesTheSaveQuietly)
+TEST_F(PelkCacheTest, UnwritableFolderLosesTheSaveAndSaysSo)
 {
     // A file where the cache folder should be: nothing can be made below it, even by root.
     writeFile(cache().rootPath(), "in the way");
-    EXPECT_TRUE(cache().saveDataForKey(kKey, bytes("x"), "e", "m", 60));
+    EXPECT_FALSE(cache().saveDataForKey(kKey, bytes("x"), "e", "m", 60));
     EXPECT_TRUE(cache().refreshExpire(60, kKey));
     EXPECT_FALSE(cache().loadDataForKey(kKey).data());
     EXPECT_TRUE(cache().removeCacheForKey(kKey));
     EXPECT_EQ(cache().cacheSize(), 10); // the stray file itself
+}
+
+} // namespace
+
+namespace {
+
+// A full disk during a save: the body that does not fit leaves the old body with no ETag,
+// Last-Modified or expiry beside it, and validators that do not fit are not left half-written
+// beside the new body; either way the entry reads as a stale copy without validators, so the
+// next request downloads again instead of earning a 304 for the wrong bytes.
+TEST_F(PelkCacheTest, ASaveTheDiskRefusesLeavesNoValidators)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string etag;
+        std::string keptBody;
+    };
+    const Case cases[] = {
+        {"the body does not fit", std::string(8192, 'n'), "\"e2\"", "old"},
+        {"the ETag does not fit", "new", std::string(8192, 'e'), "new"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(cache().saveDataForKey(kKey, bytes("old"), "\"e1\"", "M1", 60)) << c.name;
+        {
+            FileSizeLimit full(4096);
+            EXPECT_FALSE(cache().saveDataForKey(kKey, bytes(c.body), c.etag, "M2", 60)) << c.name;
+        }
+        const PelkCacheResult entry = cache().loadDataForKey(kKey);
+        EXPECT_EQ(entry.data(), bytes(c.keptBody)) << c.name;
+        EXPECT_EQ(entry.etag(), std::nullopt) << c.name;
+        EXPECT_EQ(entry.modified(), std::nullopt) << c.name;
+        EXPECT_EQ(entry.cacheSeconds(), 0) << c.name;
+        EXPECT_FALSE(entry.available()) << c.name;
+    }
+    EXPECT_TRUE(cache().saveDataForKey(kKey, bytes("room again"), "\"e3\"", "M3", 60));
+    EXPECT_EQ(cache().loadDataForKey(kKey).etag(), "\"e3\"");
 }
 
 } // namespace

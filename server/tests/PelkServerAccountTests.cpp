@@ -108,7 +108,12 @@ TEST_F(PelkServerAccount, WhoAmIThatFailsChangesNothing)
         std::string body;
         std::optional<std::string> error; // none: the parser's description
     };
-    for (const auto& c : {Case {500, "{}", "500"}, Case {200, "<html>", std::nullopt}, Case {200, "[1]", std::nullopt}}) {
+    // Devices nested a million lists deep overflowed the stack when they were copied into the
+    // account; such a reply does not parse.
+    const std::string deepDevices = R"({"accountID":7,"username":"new@example.com","devices":)"
+        + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    for (const auto& c : {Case {500, "{}", "500"}, Case {200, "<html>", std::nullopt}, Case {200, "[1]", std::nullopt},
+             Case {200, deepDevices, std::nullopt}}) {
         defaults().setData(storedToken, "KEY_REMOTE_NOTIFICATION_DEVICETOKEN");
         defaults().setString("7", "DJANGO_USER_ID");
         auto before = PelkServerUserObject::initWithDictionary({{"username", "old@example.com"}});
@@ -116,7 +121,7 @@ TEST_F(PelkServerAccount, WhoAmIThatFailsChangesNothing)
         m_site.answer("/pelk/iam", c.status, c.body);
         UserChanges changes;
         const auto answer = who();
-        EXPECT_EQ(answer.calls, 1) << c.body;
+        EXPECT_EQ(answer.calls, 1) << c.body.substr(0, 80);
         EXPECT_EQ(answer.user, nullptr);
         if (c.error)
             EXPECT_EQ(answer.error, c.error);

@@ -5,6 +5,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "server/cache/PelkCache.h"
 #include "server/cache/PelkRequestManager.h"
 #include "server/client/NSDjangoStringEncoder.h"
 
@@ -163,6 +164,25 @@ TEST_F(PelkServerPush, AFailedFaceLoadWithNothingCachedAnswersNothing)
     EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return m_site.requestsFor("/pelk/userface").size() == 1; }, 5));
     settle(0.2);
     EXPECT_EQ(calls, 0);
+}
+
+// A face reply nested a million lists deep, once cached, crashed every later start at the first
+// list row; neither the cached copy nor a fresh download of it calls the face handler.
+TEST_F(PelkServerPush, ADeepFaceReplyInTheCacheOrOnTheWireAnswersNothing)
+{
+    const std::string deep = R"({"accountID":7,"devices":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    const auto address = server().buildURL("pelk/userface?id=7");
+    ASSERT_TRUE(address);
+    PelkCache::sharePelkCache().saveDataForKey(*address, ns::bytesFromString(deep), std::nullopt, std::nullopt, 600);
+    int calls = 0;
+    EXPECT_TRUE(server().loadUserFace("7", [&](auto) { ++calls; }));
+    EXPECT_EQ(calls, 0) << "the cached copy does not parse";
+
+    m_site.answer("/pelk/userface", 200, deep);
+    EXPECT_TRUE(server().loadUserFace("8", [&](auto) { ++calls; }));
+    waitFor("/pelk/userface", 1);
+    settle(0.2);
+    EXPECT_EQ(calls, 0) << "nor does the downloaded one";
 }
 
 // An id is the site's text: one holding "&", "=", "#" or a space reaches the site whole in every

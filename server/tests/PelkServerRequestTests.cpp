@@ -203,3 +203,76 @@ TEST_F(PelkServerRequests, FormPostFailurePassesItsBodyWithTheStatus)
 }
 
 } // namespace
+
+namespace {
+
+// The verification digest lets anyone who sees it recover the short key, so it goes to the
+// configured server alone: a full address naming another port or another host name gets the
+// request without it, whether GET or form POST.
+TEST_F(PelkServerRequests, TheVerificationHeaderGoesOnlyToTheConfiguredServer)
+{
+    testsupport::HttpServer other;
+    other.get("/more", [](const auto&, auto& res) { res.setContent("{}", "application/json"); });
+    other.post("/more", [](const auto&, auto& res) { res.setContent("{}", "application/json"); });
+    m_loop.get("/more", [](const auto&, auto& res) { res.setContent("{}", "application/json"); });
+    m_loop.post("/more", [](const auto&, auto& res) { res.setContent("{}", "application/json"); });
+    const std::string port = std::to_string(m_loop.port());
+    struct Case {
+        std::string address;
+        testsupport::HttpServer* reached;
+        bool signed_;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(other.port()) + "/more?page=2", &other, false},
+        {"http://localhost:" + port + "/more?page=2", &m_loop, false},
+        {"http://127.0.0.1:" + port + "/more?page=2", &m_loop, true},
+        {"HTTP://127.0.0.1:" + port + "/more?page=3", &m_loop, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool post : {false, true}) {
+            const size_t before = c.reached->received().size();
+            auto [record, handler] = ReplyRecord::make();
+            if (post)
+                m_client.postURL(c.address, {{"a", "b"}}, handler);
+            else
+                m_client.request(c.address, handler);
+            ASSERT_TRUE(record->wait()) << c.address;
+            EXPECT_EQ(record->error, std::nullopt) << c.address;
+            const auto received = c.reached->received();
+            ASSERT_EQ(received.size(), before + 1) << c.address;
+            EXPECT_EQ(received.back().has("PELKSERVERVERIFY"), c.signed_) << c.address << (post ? " POST" : " GET");
+            if (c.signed_)
+                EXPECT_EQ(received.back().header("PELKSERVERVERIFY"), m_client.makeVerify(c.address));
+        }
+    }
+}
+
+// A reply read as text and JSON on the main thread has an upper size: one byte more fails as a
+// request without a response, for the GET and the POST alike; the limit itself passes.
+TEST_F(PelkServerRequests, RepliesLongerThanTheTextLimitFail)
+{
+    const std::string atLimit(PelkServer::textReplyLimit, 'x');
+    m_loop.any("/size/limit", [&](const auto&, auto& res) { res.setContent(atLimit, "text/plain"); });
+    m_loop.any("/size/over", [&](const auto&, auto& res) { res.setContent(atLimit + "x", "text/plain"); });
+    struct Case {
+        bool post;
+        std::string name;
+    };
+    for (const Case& c : {Case {false, "limit"}, Case {false, "over"}, Case {true, "over"}}) {
+        auto [record, handler] = ReplyRecord::make();
+        if (c.post)
+            m_client.postURL("size/" + c.name, {}, handler);
+        else
+            m_client.request("size/" + c.name, handler);
+        ASSERT_TRUE(record->wait(20)) << c.name;
+        if (c.name == "limit") {
+            EXPECT_EQ(record->error, std::nullopt);
+            EXPECT_EQ(record->result ? record->result->size() : 0, atLimit.size());
+        } else {
+            EXPECT_EQ(record->error, "0") << (c.post ? "POST" : "GET");
+            EXPECT_EQ(record->result, std::nullopt);
+        }
+    }
+}
+
+} // namespace

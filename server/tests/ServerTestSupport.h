@@ -5,10 +5,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "server/client/PelkServerHandlers.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <sys/resource.h>
 
 // The session may still be saving its cookie jar on a worker thread when the program ends, so
 // a file can vanish or appear mid-walk: try again rather than throw at exit.
@@ -18,6 +21,26 @@ inline void removeTestFolder(const std::string& path)
     for (int attempt = 0; attempt < 5 && std::filesystem::exists(path, ignored); ++attempt)
         std::filesystem::remove_all(path, ignored);
 }
+
+// A disk that is full for files over `bytes`: the process may not grow any file past it (a
+// write beyond fails with EFBIG instead of raising SIGXFSZ) until the limit goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_before); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before {};
+};
 
 class TemporaryHome {
 public:

@@ -1,11 +1,13 @@
 """Article paths: the list pages, likes, comments, the full article, create and update,
 removal and the article's web page."""
+import datetime
 import html
 import logging
 from urllib.parse import quote
 
 from django.conf import settings
 from django.db import IntegrityError
+from django.db.models import Q
 from django.http import HttpResponse
 from django.utils import timezone
 from django.views.decorators.http import require_GET, require_POST
@@ -21,17 +23,42 @@ MAX_TEXT = 100000
 MAX_COMMENT = 5000
 
 
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+
+
+def _position(article):
+    """The list position after `article`: its change time in microseconds and its id, the two
+    keys the list is ordered by. Inserting or deleting other articles does not move it."""
+    return "%d_%d" % ((article.modified - _EPOCH) // datetime.timedelta(microseconds=1), article.id)
+
+
+def _after(text):
+    """(change time, id) of a position, or None when the text is no position."""
+    micros, sep, ident = text.partition("_")
+    if not sep or not micros.isdigit() or not ident.isdigit() or len(micros) > 18 or len(ident) > 18:
+        return None
+    try:
+        return _EPOCH + datetime.timedelta(microseconds=int(micros)), int(ident)
+    except OverflowError:
+        return None
+
+
 def _page(request, queryset, path, extra_query, media):
-    page = replies.int_param(request.GET, "page") if "page" in request.GET else 1
-    if page is None or page < 1:
-        return replies.error("page must be a number from 1 on.")
+    # The next page starts after the last row shown, not at an offset: a new article (at the
+    # top) or a deleted one would shift an offset by a row, repeating or skipping one.
+    rows = records.with_counts(queryset).order_by("-modified", "-id")
+    if "after" in request.GET:
+        after = _after(request.GET["after"])
+        if after is None:
+            return replies.error("after must name a position of the list.")
+        modified, ident = after
+        rows = rows.filter(Q(modified__lt=modified) | Q(modified=modified, id__lt=ident))
     size = settings.PELK_PAGE_SIZE
-    rows = list(records.with_counts(queryset).order_by("-modified", "-id")
-                [(page - 1) * size:page * size + 1])
+    rows = list(rows[:size + 1])
     more = ""
     if len(rows) > size:
         rows = rows[:size]
-        more = "%s?%spage=%d" % (path, extra_query, page + 1)
+        more = "%s?%safter=%s" % (path, extra_query, _position(rows[-1]))
     return replies.result([records.article_json(a, request, media=media) for a in rows], more)
 
 

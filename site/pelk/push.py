@@ -1,8 +1,11 @@
 """Push paths: device registration and the notification one user sends another."""
 import json
 import logging
+import threading
+import time
 
 from django.contrib.auth import get_user_model
+from django.db import OperationalError
 from django.utils import timezone
 from django.views.decorators.http import require_GET
 
@@ -11,6 +14,23 @@ from pelksite import replies
 
 log = logging.getLogger("pelk.push")
 User = get_user_model()
+
+
+# The client registers its token again after every who-am-I and sign-in, so two registrations
+# of one token often run side by side; SQLite refuses the second read-then-write transaction
+# ("database is locked") instead of waiting, which answered 500.
+_registering = threading.Lock()
+
+
+def _register(token, fields):
+    for attempt in range(5):
+        try:
+            with _registering:
+                return Device.objects.update_or_create(token=token, defaults=fields)[0]
+        except OperationalError:
+            if attempt == 4:
+                raise
+            time.sleep(0.05 * (attempt + 1))
 
 
 @require_GET
@@ -35,7 +55,7 @@ def fresh_notification_token(request):
         "bundle": params.get("bundle", "")[:200],
         "updated": timezone.now(),
     }
-    device, _ = Device.objects.update_or_create(token=token, defaults=fields)
+    device = _register(token, fields)
     log.info("device %s registered for %s", device.id, user.username if user else "no account")
     return replies.result({"device": device.id, "accountID": user.id if user else None})
 

@@ -39,9 +39,26 @@ class ListTests(SiteTestCase):
         self.assertEqual(sum(pages, []), ["A%d" % n for n in range(23)])
 
     def test_a_last_page_has_an_empty_more_url(self):
-        reply = self.json(self.get("/article/articles_json.html?page=3"))
-        self.assertEqual(reply["more_url"], "")
-        self.assertEqual(self.json(self.get("/article/articles_json.html?page=9"))["result"], [])
+        second = self.json(self.get("/article/articles_json.html"))["more_url"]
+        third = self.json(self.get(self.json(self.get(second))["more_url"]))
+        self.assertEqual(third["more_url"], "")
+        self.assertEqual(len(third["result"]), 3)
+
+    def test_paging_goes_on_after_the_last_row_through_an_insert_and_a_delete(self):
+        first = self.json(self.get("/article/articles_json.html"))
+        self.article(author=self.alice, title="new")  # at the top, before the position
+        second = self.json(self.get(first["more_url"]))
+        self.assertEqual([a["title"] for a in second["result"]], ["A%d" % n for n in range(10, 20)])
+        Article.objects.filter(title__in=["A3", "A12"]).delete()  # one shown, one seen
+        third = self.json(self.get(second["more_url"]))
+        self.assertEqual([a["title"] for a in third["result"]], ["A20", "A21", "A22"])
+
+    def test_rows_changed_at_the_same_instant_page_by_id(self):
+        Article.objects.update(modified=timezone.now())
+        pages = self.follow("/article/articles_json.html")
+        ids = [a for p in pages for a in p]
+        self.assertEqual(len(ids), 23)
+        self.assertEqual(len(set(ids)), 23)
 
     def test_topic_is_kept_in_more_url(self):
         pages = self.follow("/article/articles_json.html?topic=music")
@@ -56,10 +73,10 @@ class ListTests(SiteTestCase):
         datetime.datetime.strptime(entry["modifie_date"], "%Y-%m-%d %H:%M:%S")
         self.assertTrue(entry["url"].startswith("http://testserver/article/"))
 
-    def test_malformed_page_is_an_error(self):
-        for page in ("abc", "0", "-1", "1" * 40):
-            with self.subTest(page=page):
-                reply = self.json(self.get("/article/articles_json.html?page=" + page))
+    def test_malformed_position_is_an_error(self):
+        for after in ("abc", "12", "_3", "1_", "-1_2", "1_-2", "1" * 40 + "_1", "9" * 18 + "_1"):
+            with self.subTest(after=after):
+                reply = self.json(self.get("/article/articles_json.html?after=" + after))
                 self.assertIn("error", reply)
 
     def test_own_articles_need_a_login_and_carry_media(self):

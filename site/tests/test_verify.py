@@ -25,6 +25,23 @@ class DigestTests(SimpleTestCase):
         self.assertTrue(verify.verified(request, digest(caller)))
         self.assertFalse(verify.verified(request, digest(caller + "x")))
 
+    def test_control_characters_the_encoders_leave_verify_once_the_stack_escaped_them(self):
+        controls = "".join(chr(c) for c in list(range(0x20)) + [0x7F])
+        for caller in ("pelk/update?nickName=Ali%20ce\tTab",
+                       "pelk/update?whatup=" + controls.replace("\r", "%0D").replace("\n", "%0A"),
+                       "pelk/load?user=a%40b.c&password=" + controls + "&create=false"):
+            with self.subTest(caller=caller):
+                on_wire = "/" + "".join("%%%02X" % ord(c) if ord(c) < 0x20 or c == "\x7f" else c
+                                        for c in caller)
+                request = RequestFactory().get(on_wire)
+                self.assertTrue(verify.verified(request, digest(caller)))
+                # An escape the client wrote itself is not undone.
+                self.assertFalse(verify.verified(request, digest(on_wire)[:-1] + "0"))
+        literal = "pelk/update?nickName=%2509"  # a typed "%09": the encoder escaped its "%"
+        request = RequestFactory().get("/" + literal)
+        self.assertTrue(verify.verified(request, digest(literal)))
+        self.assertFalse(verify.verified(request, digest("pelk/update?nickName=%\t")))
+
     def test_apple_user_identifier_is_raw_too(self):
         caller = "pelk/load?user=00 12.ab&password=X&create=true"
         request = RequestFactory().get("/" + caller.replace(" ", "%20"))

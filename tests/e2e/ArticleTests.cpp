@@ -26,7 +26,7 @@ TEST_F(E2EArticles, ThePagesOfTheListReachEveryArticle)
         next = page->moreResultsURL();
         if (next && !next->empty()) {
             EXPECT_EQ(rows.size(), 10u) << "a page before the last is full";
-            EXPECT_EQ(*next, "/article/articles_json.html?page=" + std::to_string(pages + 2));
+            EXPECT_TRUE(next->rfind("/article/articles_json.html?after=", 0) == 0) << *next;
         }
         for (const auto& row : rows) {
             ASSERT_TRUE(row.contains("id") && row.contains("title")) << row.dump();

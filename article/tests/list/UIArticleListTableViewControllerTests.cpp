@@ -254,6 +254,12 @@ TEST_F(ArticleList, FailedFirstPagesKeepTheRowsAndEndTheSpinner)
     const Case cases[] = {
         {{404, "{}"}, "request articles error:404"},
         {{200, R"({"error":"busy"})"}, "request articles error:busy"},
+        // Nesting that overflowed the stack when the rows were copied out, or when the "error"
+        // was written out for the log, is a reply that does not parse.
+        {{200, R"({"result":)" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+            "request articles error:Received json error:"},
+        {{200, R"({"error":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}"},
+            "request articles error:Received json error:"},
     };
     for (const auto& c : cases) {
         m_site.answer(articles, c.reply);
@@ -262,7 +268,7 @@ TEST_F(ArticleList, FailedFirstPagesKeepTheRowsAndEndTheSpinner)
         list->reloadInformationFromServer(true);
         EXPECT_TRUE(list->tableView()->refreshControl()->isRefreshing());
         ASSERT_TRUE(m_site.waitFor(articles, before + 1));
-        EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return log.contains(c.logged); }, 10)) << c.logged;
         EXPECT_FALSE(list->tableView()->refreshControl()->isRefreshing());
         EXPECT_EQ(list->articlesArray().size(), 2u);
         EXPECT_EQ(list->moreArticlesURLString(), "/page/2");

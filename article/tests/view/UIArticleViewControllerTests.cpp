@@ -191,18 +191,30 @@ TEST_F(ArticleScreen, AFailedLoadIsLoggedAndShownAndTheNextAppearanceTriesAgain)
     EXPECT_EQ(articleRequests().size(), 2u);
 }
 
+// Nesting that overflowed the stack when the lists were copied out of the article is a reply
+// that does not parse, as a page of HTML is.
 TEST_F(ArticleScreen, AReplyThatIsNotJSONShowsAnEmptyArticle)
 {
-    body = "<html>maintenance</html>";
-    ns::LogCapture log;
-    screen->setArticleDictionary(ns::Json::parse(R"({"id": 42})"));
-    push();
-    ASSERT_TRUE(articletest::runUntil([&] { return articleRequests().size() == 1; }));
-    articletest::settle(0.3);
-    EXPECT_FALSE(screen->resultDict());
-    EXPECT_EQ(rowsPerSection(), (std::vector<long>{1, 1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "nothing is reported";
-    EXPECT_FALSE(log.contains("load article detail error"));
+    const std::string deepLists = R"({"id": 42, "images": )" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    std::string deepObjects = R"({"id": 42, "comments": [)";
+    for (int i = 0; i < 100000; ++i)
+        deepObjects += R"({"a":)";
+    deepObjects += "{}" + std::string(100000, '}') + "]}";
+    const std::string bodies[] = {"<html>maintenance</html>", deepLists, deepObjects};
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        body = bodies[i];
+        screen = std::make_shared<UIArticleViewController>();
+        ns::LogCapture log;
+        screen->setArticleDictionary(ns::Json::parse(R"({"id": 42})"));
+        push();
+        ASSERT_TRUE(articletest::runUntil([&] { return articleRequests().size() == i + 1; }));
+        articletest::settle(0.3);
+        EXPECT_FALSE(screen->resultDict()) << i;
+        EXPECT_EQ(rowsPerSection(), (std::vector<long>{1, 1, 0, 0, 0, 0, 0})) << i;
+        EXPECT_EQ(navigation->presentedViewController(), nullptr) << "nothing is reported";
+        EXPECT_FALSE(log.contains("load article detail error")) << i;
+        navigation->popViewControllerAnimated(false);
+    }
 }
 
 TEST_F(ArticleScreen, TheShareSheetOffersTheArticleAddressWhereTheIdiomWantsIt)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace ns;
 
 TEST(Json, KeepsEveryKindApart)
@@ -87,4 +89,67 @@ TEST(Json, NumberAndTextReadings)
         EXPECT_EQ(jsonBoolValue(c.value), c.flag) << c.value.dump();
         EXPECT_EQ(jsonStringValue(c.value), c.text) << c.value.dump();
     }
+}
+
+namespace {
+
+std::string nested(int depth, const char* open, const char* close, const std::string& inner = "")
+{
+    std::string text;
+    text.reserve(depth * (std::strlen(open) + std::strlen(close)) + inner.size());
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+} // namespace
+
+// Nesting the size of a hostile reply (100,000 objects, 1,000,000 lists) overflowed the stack
+// in every recursive copy of the parsed value; it is refused as a parse failure instead, and
+// only brackets outside texts count.
+TEST(Json, NestingDeeperThanTheLimitIsAParseFailure)
+{
+    const int limit = JSONSerialization::maximumDepth;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"objects at the limit", nested(limit - 1, "{\"a\":", "}", "{}"), true},
+        {"lists at the limit", nested(limit, "[", "]"), true},
+        {"one list past the limit", nested(limit + 1, "[", "]"), false},
+        {"100,000 objects", nested(99999, "{\"a\":", "}", "{}"), false},
+        {"1,000,000 lists", nested(1000000, "[", "]"), false},
+        {"deep inside a member", "{\"devices\":" + nested(200000, "[", "]") + "}", false},
+        {"brackets inside a text", "[\"" + nested(1000, "[{", "}]") + "\"]", true},
+        {"an escaped quote does not end the text", "[\"\\\"" + nested(1000, "[", "]") + "\"]", true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto value = JSONSerialization::JSONObjectWithData(c.text, &error);
+        EXPECT_EQ(value.has_value(), c.parses) << c.name;
+        if (!c.parses)
+            EXPECT_NE(error.find("nested"), std::string::npos) << c.name << ": " << error;
+        else if (value)
+            EXPECT_EQ(Json(*value), *value) << c.name; // a copy and a comparison recurse
+    }
+}
+
+// A value built in code may be deeper than any parsed one: its description stops at the limit,
+// so neither the stack nor the indentation grows with the depth.
+TEST(Json, DescriptionOfADeepValueIsBounded)
+{
+    Json root = Json::array();
+    Json* at = &root;
+    for (int i = 0; i < 200000; ++i) {
+        at->push_back(Json::object({{"k", Json::array()}}));
+        at = &(*at)[0]["k"];
+    }
+    const std::string text = description(root);
+    EXPECT_NE(text.find("(...)"), std::string::npos);
+    EXPECT_LT(text.size(), 64u * 1024);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 using namespace nettest;
 using ns::URLError;
@@ -65,6 +66,36 @@ const Fault kFaults[] = {
             LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: abc", "hi"));
         },
         0, URLError::Code::BadServerResponse, nullptr},
+    {"length that overflows, short body ended by a close",
+        [](int fd, LoopbackServer& server) {
+            server.readRequestHead(fd);
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999", "short"));
+        },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"length one past the largest 63-bit number",
+        [](int fd, LoopbackServer& server) {
+            server.readRequestHead(fd);
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808", "short"));
+        },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"negative length",
+        [](int fd, LoopbackServer& server) {
+            server.readRequestHead(fd);
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: -1", "short"));
+        },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"two lengths that disagree",
+        [](int fd, LoopbackServer& server) {
+            server.readRequestHead(fd);
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3", "hello"));
+        },
+        0, URLError::Code::BadServerResponse, nullptr},
+    {"a list of equal lengths",
+        [](int fd, LoopbackServer& server) {
+            server.readRequestHead(fd);
+            LoopbackServer::sendAll(fd, answer("HTTP/1.1 200 OK\r\nContent-Length: 5, 5", "hello"));
+        },
+        200, URLError::Code::Unknown, "hello"},
     {"header line without a colon",
         [](int fd, LoopbackServer& server) {
             server.readRequestHead(fd);
@@ -157,6 +188,45 @@ INSTANTIATE_TEST_SUITE_P(Servers, FaultTest, ::testing::ValuesIn(kFaults), [](co
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 });
+
+// A caller's size limit holds whether the server announces the length or not; a body of
+// exactly the limit passes.
+TEST(FaultTest, AnAnswerLongerThanTheRequestAllowsFails)
+{
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string body;
+        bool fails;
+    };
+    const std::string kilobyte(1024, 'k');
+    const std::vector<Case> cases = {
+        {"announced", "HTTP/1.1 200 OK\r\nContent-Length: 1025", kilobyte + "k", true},
+        {"exactly the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1024", kilobyte, false},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", "400\r\n" + kilobyte + "\r\n1\r\nk\r\n0\r\n\r\n", true},
+        {"no length, ended by a close", "HTTP/1.1 200 OK\r\nConnection: close", kilobyte + kilobyte, true},
+        {"a failure status too", "HTTP/1.1 500 Oops\r\nContent-Length: 2048", kilobyte + kilobyte, true},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        ns::URLSession session(folder.path() + "/cookies.txt");
+        LoopbackServer server([&](int fd, LoopbackServer& self) {
+            self.readRequestHead(fd);
+            LoopbackServer::sendAll(fd, answer(c.head, c.body));
+        });
+        auto req = request(server.url("/big"));
+        req.setMaximumResponseLength(1024);
+        const Outcome out = run(session, req);
+        if (c.fails) {
+            ASSERT_TRUE(out.error) << c.name;
+            EXPECT_EQ(out.error->code(), URLError::Code::DataLengthExceedsMaximum) << c.name;
+            EXPECT_FALSE(out.response) << c.name;
+        } else {
+            ASSERT_FALSE(out.error) << c.name << ": " << out.error->description();
+            EXPECT_EQ(out.body(), kilobyte) << c.name;
+        }
+    }
+}
 
 TEST(FaultTest, ASessionGoesOnAfterAServerFault)
 {

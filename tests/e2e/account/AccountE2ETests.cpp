@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -83,6 +84,15 @@ protected:
         server().request(path, [&](auto result, auto error) { body = error ? std::nullopt : result; done = true; });
         EXPECT_TRUE(waitFor([&] { return done; }));
         return body;
+    }
+    // Lines of the site's log holding `text`.
+    size_t siteLog(const std::string& text) const
+    {
+        std::ifstream in(m_site->dataFolder() + "/site.log");
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
     }
     // The client again, as a second process on the same home folder.
     std::string restartedWho()
@@ -161,6 +171,107 @@ TEST_F(AccountE2E, TokenProfileAndFace)
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->CGImage()->width(), 128);
     EXPECT_EQ(picture->CGImage()->height(), 128);
+}
+
+// Every character from 0x00 to 0x7F, one at a time between two letters, then letters beyond
+// ASCII, then all of them in one value.
+std::vector<std::string> characterTable()
+{
+    std::vector<std::string> values;
+    std::string every;
+    for (int c = 0; c < 0x80; ++c) {
+        values.push_back(std::string("a") + char(c) + "b");
+        every += char(c);
+    }
+    for (const char* beyond : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        values.push_back(std::string("a") + beyond + "b");
+        every += beyond;
+    }
+    values.push_back(every);
+    return values;
+}
+
+std::string nameOf(const std::string& value)
+{
+    return value.size() == 3 ? ns::format("0x%02X", static_cast<unsigned char>(value[1])) : value;
+}
+
+size_t linesStarting(const ns::LogCapture& log, const std::string& prefix)
+{
+    size_t count = 0;
+    for (const auto& line : log.lines())
+        count += ns::hasPrefix(line, prefix);
+    return count;
+}
+
+// The digest covers the caller's text while the HTTP stack escapes what an address may not
+// hold (a Tab became %09 and the site answered 403, and the change was lost): with every
+// character in a value of every call that builds a query, the site accepts each request
+// ("verification failed" never appears in its log, "request failed." never in ours), and the
+// values it stores come back whole.
+TEST_F(AccountE2E, EveryCharacterPassesTheSitesCheckInEveryQuery)
+{
+    const auto values = characterTable();
+    const size_t refusedBefore = siteLog("verification failed"); // the site may be shared
+    // Sign-up and sign-in with a password holding every character: the form encoding agrees.
+    auto account = signIn("every@example.com", values.back(), true);
+    ASSERT_TRUE(account && account->accountID());
+    ASSERT_TRUE(signIn("every@example.com", values.back()));
+
+    ns::LogCapture log;
+    for (const std::string& value : values) {
+        const size_t updates = linesStarting(log, "Update user info ");
+        account->setWhatup(value);
+        ASSERT_TRUE(waitFor([&] { return linesStarting(log, "Update user info ") > updates; })) << nameOf(value);
+        auto now = who();
+        EXPECT_EQ(now ? now->whatup() : std::nullopt, value) << "profile update of " << nameOf(value);
+
+        const size_t notes = siteLog("notification ") + siteLog("verification failed");
+        EXPECT_TRUE(server().notificationUserID(account->accountID(), value, value));
+        ASSERT_TRUE(waitFor([&] { return siteLog("notification ") + siteLog("verification failed") > notes; }))
+            << nameOf(value);
+
+        const size_t tokens = linesStarting(log, "fresh notification token");
+        server().freshNotificationDevice({0x0a, 0x1b}, value);
+        ASSERT_TRUE(waitFor([&] { return linesStarting(log, "fresh notification token") > tokens; })) << nameOf(value);
+
+        bool checked = false;
+        EXPECT_TRUE(server().canRegisterUserName(value, [&](bool) { checked = true; }));
+        ASSERT_TRUE(waitFor([&] { return checked; })) << nameOf(value);
+
+        std::optional<std::string> reset;
+        bool resetAnswered = false;
+        EXPECT_TRUE(server().resetPassowrd(value, [&](auto result, auto error) {
+            reset = error ? error : result;
+            resetAnswered = true;
+        }));
+        ASSERT_TRUE(waitFor([&] { return resetAnswered; })) << nameOf(value);
+        EXPECT_NE(reset, "403") << "password reset of " << nameOf(value);
+
+        EXPECT_EQ(log.count("request failed."), 0u) << "after " << nameOf(value);
+        EXPECT_EQ(siteLog("verification failed"), refusedBefore) << "after " << nameOf(value);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The same table through the site and the Apple sign-ins, whose names, address, password and
+// identifier are all built into the query.
+TEST_F(AccountE2E, EveryCharacterPassesTheSitesCheckInTheSignIns)
+{
+    const size_t refusedBefore = siteLog("verification failed");
+    for (const std::string& value : characterTable()) {
+        for (const bool apple : {false, true}) {
+            bool done = false;
+            std::optional<std::string> error;
+            auto handler = [&](bool, auto, auto text) { error = text; done = true; };
+            EXPECT_TRUE(apple ? server().pelkiOSUserLoad(value, std::nullopt, std::nullopt, value, value, value, handler)
+                              : server().loginUserName(value, value, handler));
+            ASSERT_TRUE(waitFor([&] { return done; })) << nameOf(value);
+            EXPECT_NE(error, "403") << (apple ? "Apple sign-in with " : "sign-in with ") << nameOf(value);
+        }
+    }
+    EXPECT_EQ(siteLog("verification failed"), refusedBefore);
 }
 
 TEST_F(AccountE2E, ListPagesMediaRevalidationAndAMultipartUpload)

@@ -43,6 +43,8 @@ public:
     int port() const { return m_port; }
     const std::string& output() const { return m_lastLine; }
     const std::string& skipReason() const { return m_skipReason; }
+    // The site's data folder (its "site.log" among others): the shared site's when joined.
+    const std::string& dataFolder() const { return m_data; }
 
 private:
     static std::string script() { return std::string(PELK_SOURCE_DIR) + "/scripts/site.sh"; }
@@ -69,6 +71,8 @@ private:
         if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) != 0)
             return false;
         m_port = portOf(firstLine(folder + "/address"));
+        if (m_port != 0)
+            m_data = folder;
         return m_port != 0;
     }
 

@@ -39,6 +39,26 @@ protected:
         EXPECT_TRUE(until([&] { return list->tableView()->numberOfSections() > 0; }));
         return list;
     }
+    // Taps the load-more row at the end of the list and waits for the next page to arrive.
+    void loadMore(UIArticleListTableViewController& list)
+    {
+        auto table = list.tableView();
+        const size_t before = list.articlesArray().size();
+        const long section = table->numberOfSections() - 1;
+        table->scrollToRowAtIndexPath({section, 0}, ui::TableViewScrollPosition::Bottom, false);
+        m_backend->flush();
+        auto more = table->cellForRowAtIndexPath({section, 0});
+        ASSERT_TRUE(std::dynamic_pointer_cast<UIArticleLoadMoreTableViewCell>(more));
+        m_backend->tap(more->convertPointTo(more->bounds().center(), nullptr));
+        ASSERT_TRUE(until([&] { return list.articlesArray().size() != before || !list.moreArticlesURLString(); }));
+    }
+    static std::vector<std::string> titles(const UIArticleListTableViewController& list)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : list.articlesArray())
+            found.push_back(entry.value("title", std::string("?")));
+        return found;
+    }
     static bool until(const std::function<bool()>& condition)
     {
         return ns::RunLoop::main().runUntil(condition, kE2ETimeout);
@@ -151,6 +171,59 @@ TEST_F(ListE2E, AnOwnArticleIsDeletedFromTheOwnList)
         forgotten = reply && reply->value("result", ns::Json::array()).empty();
     }
     EXPECT_TRUE(forgotten) << "the site still lists the article";
+}
+
+// "Load more" of the own list after an article was saved elsewhere (it goes to the top) and
+// after a shown one was deleted: the next page starts after the last row shown, so no row
+// comes twice and none is skipped.
+TEST_F(ListE2E, MyArticlesPageThroughAnInsertAndADelete)
+{
+    auto user = e2eSignUp(e2eUniqueEmail("paging"), "paging-pass-1");
+    PelkServer::shareServer()->setCurrentUser(PelkServerUserObject::initWithDictionary(user));
+    // The site is shared with the other tests, whose first page of all articles must stay the
+    // seeded one: every article of this account goes again at the end, pass or fail.
+    struct RemoveOwnArticles {
+        ~RemoveOwnArticles()
+        {
+            for (int pass = 0; pass < 10; ++pass) {
+                auto reply = e2eGet("/article/my_articles_json.html").json();
+                const auto rows = reply ? reply->value("result", ns::Json::array()) : ns::Json::array();
+                if (rows.empty())
+                    return;
+                for (const auto& row : rows)
+                    e2eGet("/article/remove?id=" + NSArticleRecord::idString(row).value_or(""));
+            }
+        }
+    } cleanup;
+    std::vector<std::string> expected;
+    for (int n = 0; n < 25; ++n) {
+        const std::string title = "Page row " + std::to_string(n);
+        ASSERT_TRUE(e2ePost("/article/update_article_json.html", {{"title", title}, {"text", "t"}}).json()) << n;
+        expected.insert(expected.begin(), title); // newest first
+    }
+
+    auto list = show(true);
+    ASSERT_EQ(titles(*list), std::vector<std::string>(expected.begin(), expected.begin() + 10));
+    ASSERT_TRUE(e2ePost("/article/update_article_json.html", {{"title", "Saved meanwhile"}, {"text", "t"}}).json());
+    loadMore(*list);
+    EXPECT_EQ(titles(*list), std::vector<std::string>(expected.begin(), expected.begin() + 20)) << "no row twice";
+
+    auto actions = list->tableView()->editActionsForRowAtIndexPath({0, 0});
+    ASSERT_EQ(actions.size(), 2u);
+    actions[1]->perform({0, 0}); // deletes the newest of the first page
+    expected.erase(expected.begin());
+    bool forgotten = false;
+    for (int attempt = 0; attempt < 40 && !forgotten; ++attempt) {
+        ns::RunLoop::main().runFor(0.25);
+        auto reply = e2eGet("/article/my_articles_json.html").json();
+        forgotten = reply && !reply->value("result", ns::Json::array()).empty()
+            && reply->value("result", ns::Json::array())[0].value("title", std::string()) == "Saved meanwhile"
+            && reply->value("result", ns::Json::array())[1].value("title", std::string()) == expected[0];
+    }
+    ASSERT_TRUE(forgotten) << "the site still lists the deleted article";
+    loadMore(*list);
+    EXPECT_EQ(titles(*list), expected) << "no row skipped";
+    EXPECT_EQ(list->moreArticlesURLString(), std::nullopt);
 }
 
 }
