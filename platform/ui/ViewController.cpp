@@ -208,10 +208,14 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
         return false;
     }
 
-    // What is edited behind the presented screen ends its editing, so going back to it later
-    // begins editing again (a secure field empties), and keys go to the presented screen.
-    if (auto focused = window->firstResponder())
+    // What is edited behind the presented screen ends its editing, so keys go to the presented
+    // screen; the dismissal gives it the focus back, which begins editing again (a secure field
+    // empties).
+    controller->m_focusBehind.reset();
+    if (auto focused = window->firstResponder()) {
+        controller->m_focusBehind = focused;
         focused->resignFirstResponder();
+    }
 
     auto style = controller->m_modalStyle;
     host.m_presented = controller;
@@ -317,10 +321,26 @@ void ViewController::finishDismissal()
     }
     m_presenting.reset();
     m_beingDismissed = false;
+    restoreFocusBehind();
     auto completions = std::move(m_dismissCompletions);
     m_dismissCompletions.clear();
     for (auto& completion : completions)
         completion();
+}
+
+void ViewController::restoreFocusBehind()
+{
+    auto focused = m_focusBehind.lock();
+    m_focusBehind.reset();
+    auto* view = dynamic_cast<View*>(focused.get());
+    // Only to a field still shown, and only when nothing else took the focus meanwhile.
+    auto window = view ? view->window() : nullptr;
+    if (!window || window->firstResponder())
+        return;
+    for (const View* v = view; v; v = v->superview().get())
+        if (v->isHidden())
+            return;
+    focused->becomeFirstResponder();
 }
 
 std::vector<std::shared_ptr<ViewController>> ViewController::visibleChildren() const
@@ -337,6 +357,9 @@ std::vector<std::shared_ptr<ViewController>> ViewController::visibleChildren() c
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 {
     auto keep = sharedController();
+    // A screen coming or going puts other content under the pointer.
+    if (auto shown = m_view ? m_view->window() : Window::keyWindow())
+        shown->contentDidChange();
     if (appearing) {
         if (m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared)
             return;
