@@ -17,6 +17,7 @@
 #include "server/client/PelkServer.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -32,6 +33,10 @@ protected:
         }))
             << "the window never saw the pointer move";
     }
+
+    // A double-click slow enough (0.25 s between the presses, within the 0.35 s of one) for what
+    // the first press does to show before the second comes, as on a quick site.
+    void slowDoubleClick(cg::Point at) { clicksWhileRunning(at, 2, 250, {at.x + 3, at.y + 3}); }
 
     std::shared_ptr<ui::AlertController> shownAlert(const std::string& title)
     {
@@ -52,32 +57,19 @@ TEST_F(DesktopScreenChange, ADoubleClickOnArticlesOpensTheListAndNoArticle)
     ASSERT_NO_FATAL_FAILURE(launch());
     auto settings = settingsTable();
     ASSERT_TRUE(settings);
-    // Rows the list shows at once: the second press can only miss them by being dropped.
-    auto list = openList(0);
-    ASSERT_TRUE(list);
-    list->navigationController()->popViewControllerAnimated(false);
-    ASSERT_TRUE(waitFor([&] { return visibleController() == settings && !window().needsDisplay(); }))
-        << "no way back to the settings table";
-    const size_t articlesOpened = siteLogLines("/article/article_");
-
     auto table = settings->tableView();
-    // A click on the section's header, away from the row, so the double-click is one of its own.
-    auto header = table->rectForHeaderInSection(0);
-    click(pointOf(*table, {header.minX() + 5, header.midY()}));
-    ASSERT_NO_FATAL_FAILURE(settle(pointOf(*table, {header.minX() + 6, header.midY()})));
-    ASSERT_EQ(visibleController(), settings);
     auto rect = table->rectForRowAtIndexPath({0, 0});
     const cg::Point articles = pointOf(*table, {rect.midX(), rect.midY()});
-    clicks(articles, 2);
+    const size_t articlesOpened = siteLogLines("/article/article_");
+    ASSERT_NO_FATAL_FAILURE(slowDoubleClick(articles));
+    std::shared_ptr<UIArticleListTableViewController> list;
     ASSERT_TRUE(waitFor([&] {
-        auto shown = std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController());
-        return shown && !shown->tableView()->visibleCells().empty();
-    })) << "the list did not open";
-    ASSERT_NO_FATAL_FAILURE(settle({articles.x + 3, articles.y + 3}));
+        list = std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController());
+        return list && !list->tableView()->visibleCells().empty() && !window().needsDisplay();
+    })) << "the list did not open, or the second press opened what it shows";
     screenshot("double-click-articles");
-    EXPECT_TRUE(std::dynamic_pointer_cast<UIArticleListTableViewController>(visibleController()))
-        << "the second press acted on the list";
-    EXPECT_EQ(siteLogLines("/article/article_"), articlesOpened) << "an article was opened";
+    EXPECT_EQ(siteLogLines("/article/article_"), articlesOpened) << "the second press opened an article";
+    EXPECT_EQ(visibleController(), list) << "the second press acted on the list";
 }
 
 TEST_F(DesktopScreenChange, ADoubleClickOnLogOutSignsOutAndAsksNothingElse)
@@ -108,17 +100,18 @@ TEST_F(DesktopScreenChange, ADoubleClickOnLoadMoreLoadsAPageAndOpensNoArticle)
     ASSERT_TRUE(list);
     auto table = list->tableView();
     ASSERT_TRUE(list->moreArticlesURLString()) << "the site has one page only";
-    table->scrollToRowAtIndexPath({long(list->articlesArray().size()), 0}, ui::TableViewScrollPosition::Bottom, false);
     const long more = long(list->articlesArray().size());
+    table->scrollToRowAtIndexPath({more, 0}, ui::TableViewScrollPosition::Bottom, false);
     ASSERT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath({more, 0}) && !window().needsDisplay(); }))
         << "no load-more row";
     auto rect = table->rectForRowAtIndexPath({more, 0});
-    const cg::Point at = pointOf(*table, {rect.midX(), rect.midY()});
-    clicks(at, 2);
+    const size_t articlesOpened = siteLogLines("/article/article_");
+    // The new page's first row comes where "Load more articles" was.
+    ASSERT_NO_FATAL_FAILURE(slowDoubleClick(pointOf(*table, {rect.midX(), rect.midY()})));
     ASSERT_TRUE(waitFor([&] { return long(list->articlesArray().size()) > more && !window().needsDisplay(); }))
         << "the next page never came";
-    ASSERT_NO_FATAL_FAILURE(settle({at.x + 3, at.y + 3}));
     screenshot("double-click-load-more");
+    EXPECT_EQ(siteLogLines("/article/article_"), articlesOpened) << "the second press opened an article";
     EXPECT_EQ(visibleController(), list) << "the second press opened an article";
 }
 
