@@ -1,12 +1,15 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -340,7 +343,16 @@ void ViewController::restoreFocusBehind()
     for (const View* v = view; v; v = v->superview().get())
         if (v->isHidden())
             return;
-    focused->becomeFirstResponder();
+    auto field = std::dynamic_pointer_cast<TextField>(focused);
+    const std::string held = field ? field->text() : std::string();
+    if (!focused->becomeFirstResponder() || !field || field->text() == held)
+        return;
+    // Getting the focus back is no new edit: a field that empties when editing begins (a
+    // password) keeps what it held, selected, so what the user types next replaces it; the
+    // screen hears of the text as of a typed change and judges it again.
+    field->setText(held);
+    field->setSelectedRange({0, ns::utf16Length(held)});
+    ns::NotificationCenter::defaultCenter().postNotificationName(TextFieldTextDidChangeNotification, field);
 }
 
 std::vector<std::shared_ptr<ViewController>> ViewController::visibleChildren() const

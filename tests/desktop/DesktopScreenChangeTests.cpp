@@ -138,8 +138,9 @@ TEST_F(DesktopScreenChange, AfterTheErrorAlertOfAFailedSignInTheFieldThatHadTheF
     click(pointOf(*alert->buttonForAction(alert->actions().front().get())));
     ASSERT_TRUE(waitFor([&] { return visibleController() == login && !window().needsDisplay(); })) << "the alert stayed";
     EXPECT_TRUE(passwordField->isFirstResponder()) << "the password field did not get the focus back";
+    EXPECT_EQ(passwordField->text(), "wrong-pass-1") << "the field lost what it held";
 
-    // What the user types next lands in it, afresh.
+    // What the user types next replaces it.
     type("desktop-pass-1");
     ASSERT_TRUE(waitFor([&] { return passwordField->text().size() >= 14 && !window().needsDisplay(); }))
         << "the typed password went nowhere";

@@ -1,5 +1,5 @@
 // Alerts: buttons for actions, handlers run once the alert has gone, text fields, and the field
-// behind an alert, which has the focus again, editing anew, once the alert has gone.
+// behind an alert, which has the focus again, its text kept, once the alert has gone.
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -90,7 +90,8 @@ TEST(AlertControllerTests, TextFieldsTakeTypedTextForTheHandler)
 TEST(AlertControllerTests, AFieldEditedBehindAnAlertHasTheFocusAgainOnceItCloses)
 {
     // A password field that empties when editing begins, focused when a failed sign-in's alert
-    // shows: after OK it edits again, emptied, and text typed meanwhile never reached it.
+    // shows: after OK it edits again, keeping its text, selected; text typed meanwhile never
+    // reached it.
     AlertStage stage;
     auto field = ui::TextField::make({20, 100, 300, 30});
     field->setSecureTextEntry(true);
@@ -112,7 +113,8 @@ TEST(AlertControllerTests, AFieldEditedBehindAnAlertHasTheFocusAgainOnceItCloses
     ASSERT_EQ(stage.root->presentedViewController(), nullptr);
 
     EXPECT_TRUE(field->isFirstResponder()) << "the field that had the focus did not get it back";
-    EXPECT_EQ(field->text(), "") << "getting the focus back began editing again";
+    EXPECT_EQ(field->text(), "first-try") << "getting the focus back emptied the field";
+    EXPECT_EQ(field->selectedRange().length, 9u) << "what it holds is not selected for the next typing";
     stage.shown.backend->typeText("second");
     EXPECT_EQ(field->text(), "second");
 }
