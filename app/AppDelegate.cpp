@@ -30,6 +30,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application&, const ns::Json
     PelkCache::sharePelkCache().removeLeftovers();
     av::AssetExportSession::removeLeftovers(ns::documentsDirectory());
     PelkRequestManager::defaultPelkRequestManager().setPrintLog(true);
+    // The smallest window in which every screen's bars and buttons fit; the login screen
+    // scrolls when the window is shorter than its content.
+    if (m_window)
+        m_window->setMinimumSize({640, 480});
 
     auto server = PelkServer::shareServer();
     // main refuses to start with an unreadable MARLOWEN_SERVER; the default stands for any

@@ -272,6 +272,9 @@ TEST_F(AccountTable, LogInDetailsAndLogOut)
     EXPECT_EQ(groupSuite().stringForKey("username"), std::optional<std::string>("ann@example.com"));
     EXPECT_EQ(accountRows(), (std::vector<std::string>{"CELL_IDENTIFIER_DETAIL", "CELL_IDENTIFIER_LOGOUT"}));
 
+    // A press beside the rows first: one where "Log in" was, so soon after it, would be the
+    // second click of a double-click, which the screens that came since do not take.
+    m_backend->tap({2, 2});
     tapRow(2, 0);
     auto detail = std::dynamic_pointer_cast<PelkAccountDetailTableViewController>(m_nav->topViewController());
     ASSERT_TRUE(detail);

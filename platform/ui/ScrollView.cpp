@@ -17,6 +17,7 @@ constexpr double indicatorSeconds = 0.8;
 constexpr double indicatorThickness = 3;
 constexpr double indicatorMargin = 2;
 constexpr double slideSeconds = 0.3;
+constexpr double wheelDragQuietSeconds = 0.3;
 }
 
 std::shared_ptr<ScrollView> ScrollView::make(const cg::Rect& frame)
@@ -246,15 +247,43 @@ void ScrollView::pan(GestureRecognizer& recognizer)
 
 bool ScrollView::scrollByWheel(double dx, double dy)
 {
+    return scrollBy(dx, dy, true);
+}
+
+bool ScrollView::scrollBy(double dx, double dy, bool byWheel)
+{
     if (!m_scrollEnabled)
         return false;
     cg::Point target = clamped({contentOffset().x + dx, contentOffset().y + dy});
     if (target == contentOffset())
         return false; // at an edge: an outer scroll view may have it
     stopAnimation();
+    if (byWheel)
+        wheelDragMoved();
     setContentOffset(target);
     flashIndicators();
     return true;
+}
+
+void ScrollView::wheelDragMoved()
+{
+    // A run of wheel steps is one drag for the delegate, as on the desktop platform: it begins
+    // with the first step that moves the content and ends once the wheel has been still a while.
+    const unsigned step = ++m_wheelSteps;
+    if (!m_wheelDragging) {
+        m_wheelDragging = true;
+        if (auto d = delegate())
+            d->scrollViewWillBeginDragging(*this);
+    }
+    std::weak_ptr<View> weak = sharedView();
+    ns::RunLoop::main().postAfter(wheelDragQuietSeconds, [weak, step] {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self || self->m_wheelSteps != step || !self->m_wheelDragging)
+            return;
+        self->m_wheelDragging = false;
+        if (auto d = self->delegate())
+            d->scrollViewDidEndDragging(*self, false);
+    });
 }
 
 bool ScrollView::scrollByKey(KeyCode key)
@@ -264,14 +293,14 @@ bool ScrollView::scrollByKey(KeyCode key)
     const double page = std::max(line, bounds().size.height - inset.top - inset.bottom - line);
     const cg::Point at = contentOffset();
     switch (key) {
-    case KeyCode::PageUp: return scrollByWheel(0, -page);
-    case KeyCode::PageDown: return scrollByWheel(0, page);
-    case KeyCode::Home: return scrollByWheel(0, minimumContentOffset().y - at.y);
-    case KeyCode::End: return scrollByWheel(0, maximumContentOffset().y - at.y);
-    case KeyCode::UpArrow: return scrollByWheel(0, -line);
-    case KeyCode::DownArrow: return scrollByWheel(0, line);
-    case KeyCode::LeftArrow: return scrollByWheel(-line, 0);
-    case KeyCode::RightArrow: return scrollByWheel(line, 0);
+    case KeyCode::PageUp: return scrollBy(0, -page, false);
+    case KeyCode::PageDown: return scrollBy(0, page, false);
+    case KeyCode::Home: return scrollBy(0, minimumContentOffset().y - at.y, false);
+    case KeyCode::End: return scrollBy(0, maximumContentOffset().y - at.y, false);
+    case KeyCode::UpArrow: return scrollBy(0, -line, false);
+    case KeyCode::DownArrow: return scrollBy(0, line, false);
+    case KeyCode::LeftArrow: return scrollBy(-line, 0, false);
+    case KeyCode::RightArrow: return scrollBy(line, 0, false);
     default: return false;
     }
 }

@@ -4,10 +4,11 @@
 // the part of the scroll view that bars cover (its safe area), so content under a translucent
 // bar can always be scrolled into view. A scroll view resting at an edge stays there when the
 // adjustment changes, so the first row starts below the bar. Whenever the content, the inset or
-// the view's size leave the offset past the far edge, it comes back to that edge. The user moves it by dragging
-// (which cancels the touches of the view under the press once the drag begins), with the
-// scroll wheel, or zooms it with Control and the wheel when the delegate names a view to zoom
-// (the zoom scale is kept between its limits). Thin indicators show briefly after a scroll.
+// the view's size leave the offset past the far edge, it comes back to that edge. The user
+// moves it by dragging (which cancels the touches of the view under the press once the drag
+// begins) or with the scroll wheel (a run of wheel steps is a drag for the delegate too), or
+// zooms it with Control and the wheel when the delegate names a view to zoom (the zoom scale is
+// kept between its limits). Thin indicators show briefly after a scroll.
 // Its drag begins only when the content can move (or a subclass takes drags anyway), so a drag
 // on a scroll view whose content fits goes to the scroll view around it. Main thread only.
 
@@ -101,6 +102,8 @@ private:
     cg::Point clamped(cg::Point offset) const;
     void keepOffsetInsideContent();
     void pan(GestureRecognizer& recognizer);
+    bool scrollBy(double dx, double dy, bool byWheel);
+    void wheelDragMoved();
     void flashIndicators();
     void stopAnimation();
 
@@ -112,6 +115,8 @@ private:
     bool m_showsHorizontal = true;
     bool m_dragging = false;
     bool m_dragTaken = false;
+    bool m_wheelDragging = false;
+    unsigned m_wheelSteps = 0;
     double m_zoomScale = 1;
     double m_minimumZoomScale = 1;
     double m_maximumZoomScale = 1;

@@ -8,6 +8,7 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableRowSwipe.h"
 #include "platform/ui/TableViewRowAction.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -195,19 +196,18 @@ void TableView::rebuildGeometry()
         section.headerHeight = std::max(0.0, d ? d->heightForHeaderInSection(*this, s) : headerDefault(*this, s));
         section.footerHeight = std::max(0.0, d ? d->heightForFooterInSection(*this, s) : footerDefault(*this, s));
         long rows = std::max(0L, source->numberOfRowsInSection(*this, s));
-        section.rowHeights.resize(size_t(rows));
-        section.measured.assign(size_t(rows), true);
-        section.known.assign(size_t(rows), false);
+        section.rows.assign(size_t(rows), Row());
         const Section* kept = size_t(s) < before.size() ? &before[size_t(s)] : nullptr;
         for (long r = 0; r < rows; ++r) {
+            auto& row = section.rows[size_t(r)];
             bool automatic = false;
-            section.rowHeights[size_t(r)] = rowHeightFor({s, r}, automatic);
-            section.measured[size_t(r)] = !automatic;
+            row.height = rowHeightFor({s, r}, automatic);
+            row.measured = !automatic;
             // A row measured before keeps that height until it shows and is measured again:
             // the estimate would move every row below it (the shown ones jumped at each page).
-            if (automatic && kept && size_t(r) < kept->known.size() && kept->known[size_t(r)]) {
-                section.rowHeights[size_t(r)] = kept->rowHeights[size_t(r)];
-                section.known[size_t(r)] = true;
+            if (automatic && kept && size_t(r) < kept->rows.size() && kept->rows[size_t(r)].known) {
+                row.height = kept->rows[size_t(r)].height;
+                row.known = true;
             }
         }
     }
@@ -221,10 +221,9 @@ void TableView::recomputeOffsets()
     for (auto& section : m_sections) {
         section.top = y;
         y += section.headerHeight;
-        section.rowTops.resize(section.rowHeights.size());
-        for (size_t r = 0; r < section.rowHeights.size(); ++r) {
-            section.rowTops[r] = y;
-            y += section.rowHeights[r];
+        for (auto& row : section.rows) {
+            row.top = y;
+            y += row.height;
         }
         y += section.footerHeight;
         section.bottom = y;
@@ -236,6 +235,11 @@ void TableView::recomputeOffsets()
         y += m_tableFooter->frame().height();
     }
     setContentSize({bounds().width(), y});
+}
+
+std::vector<TableView::Row>::const_iterator TableView::rowBelow(const std::vector<Row>& rows, double y)
+{
+    return std::upper_bound(rows.begin(), rows.end(), y, [](double at, const Row& row) { return at < row.top; });
 }
 
 long TableView::numberOfSections()
@@ -251,15 +255,15 @@ long TableView::numberOfRowsInSection(long section)
         rebuildGeometry();
     if (section < 0 || section >= long(m_sections.size()))
         return 0;
-    return long(m_sections[size_t(section)].rowHeights.size());
+    return long(m_sections[size_t(section)].rows.size());
 }
 
 cg::Rect TableView::rectForRowAtIndexPath(const IndexPath& path)
 {
     if (path.row < 0 || path.row >= numberOfRowsInSection(path.section))
         return {};
-    auto& section = m_sections[size_t(path.section)];
-    return cg::Rect(rowX(), section.rowTops[size_t(path.row)], rowWidth(), section.rowHeights[size_t(path.row)]);
+    auto& row = m_sections[size_t(path.section)].rows[size_t(path.row)];
+    return cg::Rect(rowX(), row.top, rowWidth(), row.height);
 }
 
 cg::Rect TableView::rectForHeaderInSection(long s)
@@ -275,13 +279,13 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(cg::Point point)
     long count = numberOfSections();
     for (long s = 0; s < count; ++s) {
         auto& section = m_sections[size_t(s)];
-        if (point.y < section.top || point.y >= section.bottom || section.rowTops.empty())
+        if (point.y < section.top || point.y >= section.bottom || section.rows.empty())
             continue;
-        auto it = std::upper_bound(section.rowTops.begin(), section.rowTops.end(), point.y);
-        if (it == section.rowTops.begin())
+        auto it = rowBelow(section.rows, point.y);
+        if (it == section.rows.begin())
             return std::nullopt;
-        size_t r = size_t(it - section.rowTops.begin()) - 1;
-        if (point.y < section.rowTops[r] + section.rowHeights[r])
+        size_t r = size_t(it - section.rows.begin()) - 1;
+        if (point.y < section.rows[r].top + section.rows[r].height)
             return IndexPath{s, long(r)};
         return std::nullopt;
     }
@@ -363,12 +367,12 @@ void TableView::tile()
         std::vector<IndexPath> wanted;
         for (long s = 0; s < long(m_sections.size()); ++s) {
             auto& section = m_sections[size_t(s)];
-            if (section.bottom <= shown.minY() || section.top >= shown.maxY() || section.rowTops.empty())
+            if (section.bottom <= shown.minY() || section.top >= shown.maxY() || section.rows.empty())
                 continue;
-            auto first = std::upper_bound(section.rowTops.begin(), section.rowTops.end(), shown.minY());
-            size_t r = first == section.rowTops.begin() ? 0 : size_t(first - section.rowTops.begin()) - 1;
-            for (; r < section.rowTops.size() && section.rowTops[r] < shown.maxY(); ++r)
-                if (section.rowTops[r] + section.rowHeights[r] > shown.minY() || section.rowHeights[r] == 0)
+            auto first = rowBelow(section.rows, shown.minY());
+            size_t r = first == section.rows.begin() ? 0 : size_t(first - section.rows.begin()) - 1;
+            for (; r < section.rows.size() && section.rows[r].top < shown.maxY(); ++r)
+                if (section.rows[r].top + section.rows[r].height > shown.minY() || section.rows[r].height == 0)
                     wanted.push_back({s, long(r)});
         }
         // Cells that left go to the pool first, so the rows arriving can reuse them.
@@ -391,16 +395,17 @@ void TableView::tile()
                     cell = TableViewCell::make(TableViewCellStyle::Default, "");
             }
             cg::Rect frame = rectForRowAtIndexPath(path);
-            if (!section.measured[size_t(path.row)]) {
+            auto& row = section.rows[size_t(path.row)];
+            if (!row.measured) {
                 cell->setFrame(frame);
                 cell->layoutIfNeeded();
                 auto height = cell->heightFromConstraints();
                 if (!height)
                     height = cell->contentView()->heightFromConstraints();
-                section.measured[size_t(path.row)] = true;
-                section.known[size_t(path.row)] = bool(height);
-                if (height && *height != section.rowHeights[size_t(path.row)]) {
-                    section.rowHeights[size_t(path.row)] = *height;
+                row.measured = true;
+                row.known = bool(height);
+                if (height && *height != row.height) {
+                    row.height = *height;
                     moved = true;
                 }
             }
@@ -455,6 +460,7 @@ void TableView::reloadData()
     m_selected.reset();
     m_swipe->close();
     dropVisibleCells();
+    rowsReplaced();
     m_geometryValid = false;
     if (m_updateDepth == 0) {
         rebuildGeometry();
@@ -538,13 +544,10 @@ void TableView::shiftKeptRows(const std::vector<IndexPath>& paths, bool inserted
         auto& section = m_sections[size_t(path.section)];
         const size_t r = size_t(path.row);
         // Only what the next geometry keeps from this one: the heights and whether each is known.
-        if (inserted && r <= section.rowHeights.size()) {
-            section.rowHeights.insert(section.rowHeights.begin() + long(r), 0);
-            section.known.insert(section.known.begin() + long(r), false);
-        } else if (!inserted && r < section.rowHeights.size()) {
-            section.rowHeights.erase(section.rowHeights.begin() + long(r));
-            section.known.erase(section.known.begin() + long(r));
-        }
+        if (inserted && r <= section.rows.size())
+            section.rows.insert(section.rows.begin() + long(r), Row {0, 0, true, false});
+        else if (!inserted && r < section.rows.size())
+            section.rows.erase(section.rows.begin() + long(r));
     }
 }
 
@@ -554,8 +557,15 @@ void TableView::insertSections(const IndexSet& sections, TableViewRowAnimation)
     // Paths below the change move, so visible cells are handed out again.
     m_swipe->close();
     dropVisibleCells();
+    rowsReplaced();
     m_geometryValid = false;
     tile();
+}
+
+void TableView::rowsReplaced()
+{
+    if (auto shown = window())
+        shown->contentDidChange();
 }
 
 void TableView::deleteSections(const IndexSet& sections, TableViewRowAnimation animation)

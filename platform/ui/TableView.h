@@ -115,23 +115,31 @@ protected:
     bool dragsWhenContentFits() const override { return true; }
 
 private:
+    struct Row {
+        double top = 0;
+        double height = 0;
+        // False until an automatic height has been read from the row's cell.
+        bool measured = true;
+        // The height came from a measure, now or before a reload: kept as the row's estimate
+        // until it shows again, so the rows above the shown ones keep their place.
+        bool known = false;
+    };
+    // The first row of `rows` whose top lies below `y`.
+    static std::vector<Row>::const_iterator rowBelow(const std::vector<Row>& rows, double y);
     struct Section {
         double top = 0;
         double headerHeight = 0;
         double footerHeight = 0;
         std::string headerTitle;
         std::string footerTitle;
-        std::vector<double> rowTops;
-        std::vector<double> rowHeights;
-        std::vector<bool> measured;
-        // Heights that came from a measure, now or before a reload: kept as the row's
-        // estimate until it shows again, so the rows above the shown ones keep their place.
-        std::vector<bool> known;
+        std::vector<Row> rows;
         double bottom = 0;
     };
     void rebuildGeometry();
     // The kept heights follow the rows that an update moves.
     void shiftKeptSections(const IndexSet& sections, bool inserted);
+    // Other rows may now lie under the pointer (the window drops the rest of a multi-click).
+    void rowsReplaced();
     void shiftKeptRows(const std::vector<IndexPath>& paths, bool inserted);
     // A reload of the row that shows its actions hides them.
     void closeSwipeIfReloaded(const std::function<bool(const IndexPath&)>& reloaded);

@@ -1,12 +1,15 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -208,10 +211,14 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
         return false;
     }
 
-    // What is edited behind the presented screen ends its editing, so going back to it later
-    // begins editing again (a secure field empties), and keys go to the presented screen.
-    if (auto focused = window->firstResponder())
+    // What is edited behind the presented screen ends its editing, so keys go to the presented
+    // screen; the dismissal gives it the focus back, which begins editing again (a secure field
+    // empties).
+    controller->m_focusBehind.reset();
+    if (auto focused = window->firstResponder()) {
+        controller->m_focusBehind = focused;
         focused->resignFirstResponder();
+    }
 
     auto style = controller->m_modalStyle;
     host.m_presented = controller;
@@ -317,10 +324,35 @@ void ViewController::finishDismissal()
     }
     m_presenting.reset();
     m_beingDismissed = false;
+    restoreFocusBehind();
     auto completions = std::move(m_dismissCompletions);
     m_dismissCompletions.clear();
     for (auto& completion : completions)
         completion();
+}
+
+void ViewController::restoreFocusBehind()
+{
+    auto focused = m_focusBehind.lock();
+    m_focusBehind.reset();
+    auto* view = dynamic_cast<View*>(focused.get());
+    // Only to a field still shown, and only when nothing else took the focus meanwhile.
+    auto window = view ? view->window() : nullptr;
+    if (!window || window->firstResponder())
+        return;
+    for (const View* v = view; v; v = v->superview().get())
+        if (v->isHidden())
+            return;
+    auto field = std::dynamic_pointer_cast<TextField>(focused);
+    const std::string held = field ? field->text() : std::string();
+    if (!focused->becomeFirstResponder() || !field || field->text() == held)
+        return;
+    // Getting the focus back is no new edit: a field that empties when editing begins (a
+    // password) keeps what it held, selected, so what the user types next replaces it; the
+    // screen hears of the text as of a typed change and judges it again.
+    field->setText(held);
+    field->setSelectedRange({0, ns::utf16Length(held)});
+    ns::NotificationCenter::defaultCenter().postNotificationName(TextFieldTextDidChangeNotification, field);
 }
 
 std::vector<std::shared_ptr<ViewController>> ViewController::visibleChildren() const
@@ -337,6 +369,9 @@ std::vector<std::shared_ptr<ViewController>> ViewController::visibleChildren() c
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 {
     auto keep = sharedController();
+    // A screen coming or going puts other content under the pointer.
+    if (auto shown = m_view ? m_view->window() : Window::keyWindow())
+        shown->contentDidChange();
     if (appearing) {
         if (m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared)
             return;

@@ -103,6 +103,7 @@ private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     void finishPresentation(std::function<void()> completion);
     void finishDismissal();
+    void restoreFocusBehind();
     ViewController& presentationHost();
     const ViewController& presentationHost() const;
 
@@ -122,6 +123,8 @@ private:
     bool m_beingPresented = false;
     bool m_beingDismissed = false;
     std::vector<std::function<void()>> m_dismissCompletions;
+    // The responder that had the focus when this controller was presented.
+    std::weak_ptr<Responder> m_focusBehind;
 };
 
 }

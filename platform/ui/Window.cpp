@@ -116,6 +116,13 @@ void Window::setRootView(const std::shared_ptr<View>& view)
     insertSubview(view, 0);
 }
 
+void Window::setMinimumSize(cg::Size size)
+{
+    m_minimumSize = size;
+    if (m_backend)
+        m_backend->windowMinimumSizeDidChange(*this);
+}
+
 void Window::setFrame(const cg::Rect& frame)
 {
     resize(frame.size, [&] { View::setFrame(frame); });
@@ -275,6 +282,13 @@ void Window::sendPointerDown(cg::Point location)
     bool again = m_lastTapTime >= 0 && now - m_lastTapTime < multiTapInterval
         && std::hypot(location.x - m_lastTapLocation.x, location.y - m_lastTapLocation.y) < multiTapDistance;
     m_tapCount = again ? m_tapCount + 1 : 1;
+    if (again && m_lastTapGeneration != m_contentGeneration) {
+        // The first click changed what is under the pointer: the rest of that click sequence
+        // is no new tap on the content that came.
+        m_lastTapTime = now;
+        m_lastTapLocation = location;
+        return;
+    }
     m_touch = std::make_shared<Touch>(self, hit, location, now, m_tapCount);
     m_viewTouchesCancelled = false;
     m_recognizers.clear();
@@ -302,6 +316,7 @@ void Window::sendPointerUp(cg::Point location)
     m_touch->moveTo(location, timestamp(), Touch::Phase::Ended);
     m_lastTapLocation = location;
     m_lastTapTime = m_touch->timestamp();
+    m_lastTapGeneration = m_contentGeneration;
     deliverTouches(Touch::Phase::Ended);
     endGesture();
 }

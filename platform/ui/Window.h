@@ -47,6 +47,11 @@ public:
 
     std::shared_ptr<Responder> firstResponder() const { return m_firstResponder.lock(); }
 
+    // The smallest size the user can give the window (zero: no limit); the desktop window keeps
+    // its drawing area at least this large.
+    cg::Size minimumSize() const { return m_minimumSize; }
+    void setMinimumSize(cg::Size size);
+
     void setFrame(const cg::Rect& frame) override;
     void setBounds(const cg::Rect& bounds) override;
     std::shared_ptr<Responder> nextResponder() const override;
@@ -68,6 +73,9 @@ public:
     void sendKeyUp(const Key& key);
     // Committed text from the keyboard or an input method, to the first responder.
     void sendText(const std::string& text);
+    // What the pointer is over changed (a screen came or went, a table's rows were replaced): a
+    // press that continues a multi-click begun before it lands on other content, so it is dropped.
+    void contentDidChange() { ++m_contentGeneration; }
     // Moves the focus to the next (or previous) field after `from` of the front screen, in
     // reading order (KeyViewLoop); false when there is none.
     bool selectNextKeyView(const View* from, bool backwards);
@@ -113,6 +121,7 @@ private:
     std::shared_ptr<WindowBackend> m_backend;
     bool m_updateScheduled = false;
     bool m_needsDisplay = true;
+    cg::Size m_minimumSize;
 
     // The gesture in progress.
     std::shared_ptr<Touch> m_touch;
@@ -122,6 +131,10 @@ private:
     cg::Point m_lastTapLocation;
     double m_lastTapTime = -1;
     int m_tapCount = 0;
+    unsigned m_contentGeneration = 0;
+    // The content generation as the last press ended; a later press of the same multi-click
+    // under other content does nothing.
+    unsigned m_lastTapGeneration = 0;
 };
 
 }

@@ -14,6 +14,8 @@ public:
     virtual void display(Window& window) = 0;
     // The window's size changed (also by autoresizing or code).
     virtual void windowDidResize(Window& window) {}
+    // The window's minimum size changed.
+    virtual void windowMinimumSizeDidChange(Window& window) {}
     // The window became visible and key.
     virtual void windowDidBecomeKey(Window& window) {}
     // Device pixels per point of what it shows.

@@ -18,6 +18,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "server/account/PelkAccountScreenParts.h"
 #include "server/account/PelkEmailTextField.h"
 #include "server/account/PelkForgotPasswordViewController.h"
@@ -27,6 +29,8 @@
 #include "server/account/PelkSignUpViewController.h"
 #include "server/account/UIButtonPelk.h"
 #include "server/client/PelkServer.h"
+
+#include <algorithm>
 
 using Parts = PelkAccountScreenParts;
 
@@ -91,6 +95,11 @@ std::shared_ptr<PelkLoginViewController> PelkLoginViewController::sharedSelf()
     return std::dynamic_pointer_cast<PelkLoginViewController>(shared_from_this());
 }
 
+void PelkLoginViewController::loadView()
+{
+    setView(ui::ScrollView::make(ui::Screen::mainScreen().bounds()));
+}
+
 void PelkLoginViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
@@ -148,12 +157,15 @@ void PelkLoginViewController::viewDidLoad()
     if (!m_appleSignInButton) {
         m_appleSignInButton = asauth::AuthorizationAppleIDButton::make();
         m_appleSignInButton->addTarget(self, &PelkLoginViewController::loginWithAppleID, ui::ControlEvents::TouchUpInside);
-        m_appleSignInButton->setFrame(cg::Rect(10, Parts::bottomLine(*this, h, 240, 110), w - 20, 44));
+        // Never over the buttons above it, when the screen loads in a short window.
+        const double y = std::max(Parts::bottomLine(*this, h, 240, 110), m_forgotPasswordButton->frame().maxY() + 10);
+        m_appleSignInButton->setFrame(cg::Rect(10, y, w - 20, 44));
         m_appleSignInButton->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth);
         view()->addSubview(m_appleSignInButton);
     }
 
-    m_signupTextView = PelkLabelTextView::make(cg::Rect(10, Parts::bottomLine(*this, h, 165, 45), w - 20, 34));
+    const double signupY = std::max(Parts::bottomLine(*this, h, 165, 45), m_appleSignInButton->frame().maxY() + 31);
+    m_signupTextView = PelkLabelTextView::make(cg::Rect(10, signupY, w - 20, 34));
     m_signupTextView->setDelegate(self);
     const std::string signUp = PelkLocalizedString("Sign up");
     m_signupTextView->setFormattedText(
@@ -166,6 +178,12 @@ void PelkLoginViewController::viewDidLoad()
     m_signupTextView->setLinksDictionary({{"view://SignUp", signUp}});
     m_signupTextView->refresh();
     view()->addSubview(m_signupTextView);
+
+    double bottom = 0;
+    for (auto& subview : view()->subviews())
+        bottom = std::max(bottom, subview->frame().maxY());
+    if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view()))
+        scroll->setContentSize({0, bottom + 15});
 }
 
 void PelkLoginViewController::viewWillAppear(bool animated)

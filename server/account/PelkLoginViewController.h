@@ -64,6 +64,8 @@ public:
     const PelkLoginHandler& loginHandler() const { return m_loginHandler; }
     void setLoginHandler(PelkLoginHandler handler) { m_loginHandler = std::move(handler); }
 
+    // A scroll view: in a window shorter than the screen's content the user scrolls to the rest.
+    void loadView() override;
     void viewDidLoad() override;
     // The screen's view is built once and kept, but each presentation brings a new navigation
     // controller: its bar is made not translucent every time, as for the first.

@@ -185,6 +185,17 @@ void DesktopTest::clicks(cg::Point at, int count)
     xdotool("mousemove " + xPoint(at) + " click --repeat " + std::to_string(count) + " --delay 60 1");
 }
 
+void DesktopTest::clicksWhileRunning(cg::Point at, int count, int apartMs, cg::Point then)
+{
+    std::string command = "xdotool mousemove " + xPoint(at) + " click --repeat " + std::to_string(count) + " --delay "
+        + std::to_string(apartMs) + " 1 mousemove " + xPoint(then) + " &";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(waitFor([&] {
+        auto seen = window().pointerLocation();
+        return seen && std::abs(seen->x - then.x) < 1.5 && std::abs(seen->y - then.y) < 1.5;
+    })) << "the clicks never came";
+}
+
 void DesktopTest::rightClick(cg::Point at)
 {
     xdotool("mousemove " + xPoint(at) + " click 3");

@@ -72,6 +72,9 @@ protected:
     void wheel(cg::Point at, int clicks);
     // `count` clicks of button 1 in quick succession (a double- or triple-click).
     void clicks(cg::Point at, int count);
+    // The same, `apartMs` apart, sent while the main loop runs (so what the first click does
+    // can show before the second comes); the pointer then moves to `then`, which this waits for.
+    void clicksWhileRunning(cg::Point at, int count, int apartMs, cg::Point then);
     // A click of button 3, the right button.
     void rightClick(cg::Point at);
     // The pointer moved over `at`, no button held.

@@ -1,7 +1,7 @@
 // The article list and the login screen in the real window with real X input, against the site:
 // the rows shown stay in place when "Load more articles" adds a page, "F" at the bottom of four
 // pages brings the offset back inside the first page, a press beside an open row's actions only
-// hides them, and after a failed sign-in's alert the password field begins editing afresh.
+// hides them, and after a failed sign-in's alert the password field has the focus again, its text selected.
 #include "DesktopHarness.h"
 
 #include "app/UIAccountTableViewController.h"
@@ -153,9 +153,10 @@ TEST_F(DesktopList, AfterAFailedSignInsAlertThePasswordFieldBeginsEditingAfresh)
     click(pointOf(*alert->buttonForAction(alert->actions().front().get())));
     ASSERT_TRUE(waitFor([&] { return visibleController() == login && !window().needsDisplay(); }));
 
-    click(pointOf(*passwordField));
+    // The password field has the focus again, its text kept and selected, so typing replaces it.
     ASSERT_TRUE(waitFor([&] { return passwordField->isFirstResponder() && !window().needsDisplay(); }));
-    EXPECT_EQ(passwordField->text(), "") << "the click on the password field did not begin editing";
+    EXPECT_EQ(passwordField->text(), "wrong-pass-1");
+    EXPECT_EQ(passwordField->selectedRange().length, passwordField->text().size());
     type(password);
     ASSERT_TRUE(waitFor([&] { return passwordField->text().size() >= password.size() && !window().needsDisplay(); }));
     screenshot("sign-in-password-typed-again");

@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <variant>
 
 namespace ui {
@@ -232,6 +233,7 @@ void WindowBackendGtk::build(const std::string& title)
     gtk_widget_set_vexpand(m_area, TRUE);
     gtk_widget_set_focusable(m_area, TRUE);
     gtk_box_append(GTK_BOX(m_box), m_area);
+    windowMinimumSizeDidChange(*window);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_area), Signals::draw, this, nullptr);
     g_signal_connect(m_area, "resize", G_CALLBACK(Signals::resize), this);
     g_signal_connect(m_area, "notify::scale-factor", G_CALLBACK(Signals::scaleChanged), this);
@@ -309,6 +311,14 @@ void WindowBackendGtk::windowDidResize(Window& window)
     window.setNeedsDisplayOfWindow();
     if (!m_resizing)
         gtk_window_set_default_size(GTK_WINDOW(m_gtkWindow), int(window.bounds().size.width), int(window.bounds().size.height));
+}
+
+void WindowBackendGtk::windowMinimumSizeDidChange(Window& window)
+{
+    // The menu bar comes on top of the area, so the window's own minimum is the two together.
+    const cg::Size minimum = window.minimumSize();
+    gtk_widget_set_size_request(m_area, minimum.width > 0 ? int(std::ceil(minimum.width)) : -1,
+        minimum.height > 0 ? int(std::ceil(minimum.height)) : -1);
 }
 
 double WindowBackendGtk::scale() const

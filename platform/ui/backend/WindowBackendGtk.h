@@ -38,6 +38,7 @@ public:
     void display(Window& window) override;
     void windowDidResize(Window& window) override;
     void windowDidBecomeKey(Window& window) override;
+    void windowMinimumSizeDidChange(Window& window) override;
     double scale() const override;
 
     // The menu bar from the builder's menus; shortcuts are window-wide. Entries are enabled as

@@ -1,5 +1,5 @@
 // Alerts: buttons for actions, handlers run once the alert has gone, text fields, and the field
-// behind an alert, which begins editing anew when the user goes back to it.
+// behind an alert, which has the focus again, its text kept, once the alert has gone.
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -7,6 +7,8 @@
 #include "platform/ui/tests/ControllerTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace uitest;
 
@@ -85,10 +87,11 @@ TEST(AlertControllerTests, TextFieldsTakeTypedTextForTheHandler)
     EXPECT_EQ(sent, "hi there");
 }
 
-TEST(AlertControllerTests, AFieldEditedBehindAnAlertBeginsEditingAgainWhenTheUserGoesBack)
+TEST(AlertControllerTests, AFieldEditedBehindAnAlertHasTheFocusAgainOnceItCloses)
 {
     // A password field that empties when editing begins, focused when a failed sign-in's alert
-    // shows: after OK, a click on it empties it, and text typed meanwhile never reached it.
+    // shows: after OK it edits again, keeping its text, selected; text typed meanwhile never
+    // reached it.
     AlertStage stage;
     auto field = ui::TextField::make({20, 100, 300, 30});
     field->setSecureTextEntry(true);
@@ -109,11 +112,51 @@ TEST(AlertControllerTests, AFieldEditedBehindAnAlertBeginsEditingAgainWhenTheUse
     stage.tap(alert, ok);
     ASSERT_EQ(stage.root->presentedViewController(), nullptr);
 
-    stage.shown.backend->tap(field->convertPointTo(field->bounds().center(), nullptr));
-    EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_EQ(field->text(), "") << "going back to the field began editing again";
+    EXPECT_TRUE(field->isFirstResponder()) << "the field that had the focus did not get it back";
+    EXPECT_EQ(field->text(), "first-try") << "getting the focus back emptied the field";
+    EXPECT_EQ(field->selectedRange().length, 9u) << "what it holds is not selected for the next typing";
     stage.shown.backend->typeText("second");
     EXPECT_EQ(field->text(), "second");
+}
+
+TEST(AlertControllerTests, TheFocusGoesBackOnlyToAFieldStillShownAndNotTakenOver)
+{
+    AlertStage stage;
+    auto gone = ui::TextField::make({20, 100, 300, 30});
+    auto other = ui::TextField::make({20, 150, 300, 30});
+    stage.root->view()->addSubview(gone);
+    stage.root->view()->addSubview(other);
+    auto showAlertAndOK = [&](const std::function<void()>& meanwhile) {
+        auto alert = ui::AlertController::alertControllerWithTitle("Error", std::nullopt, ui::AlertControllerStyle::Alert);
+        auto ok = ui::AlertAction::actionWithTitle("OK", ui::AlertActionStyle::Default, [&](ui::AlertAction&) { meanwhile(); });
+        alert->addAction(ok);
+        ASSERT_TRUE(stage.root->presentViewController(alert, true));
+        settle();
+        // Beside the alert first: a press where the last alert's OK was would be the second
+        // click of a double-click, which no screen that came after the first takes.
+        stage.shown.backend->tap({5, 5});
+        stage.tap(alert, ok);
+    };
+
+    // The alert's own handler gives the focus to another field: that one keeps it.
+    ASSERT_TRUE(gone->becomeFirstResponder());
+    showAlertAndOK([&] { other->becomeFirstResponder(); });
+    EXPECT_TRUE(other->isFirstResponder());
+    EXPECT_FALSE(gone->isFirstResponder());
+
+    // A field that left the screen while the alert showed stays without the focus.
+    showAlertAndOK([] {});
+    ASSERT_TRUE(other->isFirstResponder());
+    auto alert = ui::AlertController::alertControllerWithTitle("Error", std::nullopt, ui::AlertControllerStyle::Alert);
+    auto ok = ui::AlertAction::actionWithTitle("OK", ui::AlertActionStyle::Default);
+    alert->addAction(ok);
+    ASSERT_TRUE(stage.root->presentViewController(alert, true));
+    settle();
+    other->removeFromSuperview();
+    stage.shown.backend->tap({5, 5});
+    stage.tap(alert, ok);
+    EXPECT_FALSE(other->isFirstResponder());
+    EXPECT_EQ(stage.shown.window->firstResponder(), nullptr);
 }
 
 TEST(AlertControllerTests, ActionSheetStacksItsButtonsWithCancelLast)

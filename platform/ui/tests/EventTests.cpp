@@ -127,6 +127,33 @@ TEST(TouchDelivery, RemovingTheTouchedViewCancelsItsTouch)
     EXPECT_EQ(log, (std::vector<std::string>{"v began", "v cancelled"}));
 }
 
+TEST(TouchDelivery, TheRestOfAMultiClickThatChangedTheContentIsDropped)
+{
+    uitest::HeadlessWindow w;
+    std::vector<std::string> log;
+    auto first = TouchLog::make(Rect(0, 0, 400, 300), &log, "first", true);
+    w.window->addSubview(first);
+
+    // Without a change, the second press of a double-click reaches the view (a word selection).
+    w.backend->tap({50, 50});
+    w.backend->tap({50, 50});
+    EXPECT_EQ(log, (std::vector<std::string>{"first began", "first ended", "first began", "first ended"}));
+
+    // The first click of a later double-click brings other content (a pushed screen).
+    log.clear();
+    w.backend->tap({150, 50});
+    first->removeFromSuperview();
+    auto next = TouchLog::make(Rect(0, 0, 400, 300), &log, "next", true);
+    w.window->addSubview(next);
+    w.window->contentDidChange();
+    w.backend->tap({150, 50});
+    w.backend->tap({151, 51});
+    EXPECT_EQ(log, (std::vector<std::string>{"first began", "first ended"})) << "the rest of the click went to what came";
+    // A press elsewhere begins a new click sequence, which the new content takes.
+    w.backend->tap({250, 150});
+    EXPECT_EQ(log, (std::vector<std::string>{"first began", "first ended", "next began", "next ended"}));
+}
+
 TEST(Controls, TouchUpInsideFiresOnlyForAReleaseInsideTheTrackingArea)
 {
     uitest::HeadlessWindow w({600, 400});

@@ -91,6 +91,32 @@ TEST(ScrollView, DragsWheelsAndOffsetsStayWithinTheInsetContent)
     EXPECT_EQ(scroll->contentOffset(), cg::Point(0, 300));
 }
 
+TEST(ScrollView, ARunOfWheelStepsIsOneDragForTheDelegate)
+{
+    // The delegate ends what a drag ends (the editor's reorder mode, its fields' editing), so
+    // the wheel must tell it too; the page keys scroll without a drag.
+    uitest::HeadlessWindow w({300, 300});
+    auto scroll = ScrollView::make(Rect(0, 0, 200, 200));
+    auto delegate = std::make_shared<ScrollRecorder>();
+    scroll->setDelegate(delegate);
+    scroll->setContentSize({200, 1000});
+    w.window->addSubview(scroll);
+
+    for (int step = 0; step < 3; ++step)
+        w.backend->scroll({100, 100}, 0, 30);
+    EXPECT_EQ(scroll->contentOffset(), cg::Point(0, 90));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"willBeginDragging"}));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return delegate->calls.size() == 2; }, 5)) << "the wheel's drag never ended";
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"willBeginDragging", "didEndDragging"}));
+
+    delegate->calls.clear();
+    EXPECT_TRUE(scroll->scrollByKey(KeyCode::PageDown));
+    w.backend->scroll({100, 100}, 0, -5000);
+    w.backend->scroll({100, 100}, 0, -30); // at the top: nothing moves
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"willBeginDragging"})) << "only the wheel that moved began a drag";
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return delegate->calls.size() == 2; }, 5));
+}
+
 TEST(ScrollView, AWheelOnAnInnerViewAtItsEdgeScrollsTheOuterOne)
 {
     uitest::HeadlessWindow w({300, 300});

@@ -248,8 +248,10 @@ TEST_F(LoginScreen, FailedSignInShowsTheErrorWithTheScreenUsableAgain)
     EXPECT_EQ(screen->emailTextField()->text(), "alice@example.com");
     EXPECT_EQ(screen->passwordTextField()->text(), "wrong password");
 
-    // Not reachable at all: the status text.
+    // Not reachable at all: the status text. The e-mail field first, so the next press on the
+    // button is no second click of the one before the alert.
     m_site.answer("/pelk/load", 503, "");
+    stage.tap(*screen->emailTextField());
     stage.tap(*screen->loginButton());
     ASSERT_TRUE(screentest::waitFor([&] { return stage.alert() != nullptr; }));
     EXPECT_EQ(stage.alert()->message(), "503");
