@@ -96,6 +96,9 @@ protected:
     std::shared_ptr<PelkLoginViewController> openLogin();
     // A click into a text field, waiting until it edits.
     void focus(ui::TextField& field);
+    // In the GTK file chooser of that title (in this process), once it shows: `path` typed into
+    // its location entry with real keys and, once the entry holds it, Return.
+    void pickFile(const std::string& chooserTitle, const std::string& path);
     // The window as the X server shows it (ImageMagick's import), as
     // build/test-output/desktop/NAME.png; returns the path.
     std::string screenshot(const std::string& name);
