@@ -10,6 +10,7 @@
 #include "platform/notify/NotificationSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -311,6 +312,18 @@ std::shared_ptr<UIArticleListTableViewController> DesktopTest::openList(long row
         return list && !list->tableView()->visibleCells().empty() && !window().needsDisplay();
     })) << "the list never showed rows";
     return list;
+}
+
+void DesktopTest::clickFirstOwnArticleDetail()
+{
+    auto list = openList(1);
+    ASSERT_TRUE(list);
+    std::shared_ptr<ui::TableViewCell> row;
+    ASSERT_TRUE(waitFor([&] {
+        row = list->tableView()->cellForRowAtIndexPath({0, 0});
+        return row && !row->accessoryButtonFrame().isEmpty() && !window().needsDisplay();
+    })) << "My articles shows no row with a detail button";
+    click(pointOf(*row, row->accessoryButtonFrame().center()));
 }
 
 std::shared_ptr<PelkLoginViewController> DesktopTest::openLogin()

@@ -89,6 +89,9 @@ protected:
     void clickRow(ui::TableView& table, const ui::IndexPath& path);
     // "Articles" (0) or "My articles" (1) from the settings table; the list once its rows show.
     std::shared_ptr<UIArticleListTableViewController> openList(long row);
+    // Settings, "My articles", and a click on the first row's detail button, which opens the
+    // editor of that article (wait for it).
+    void clickFirstOwnArticleDetail();
     // The newest seeded article (pictures, a video, a recording, files and comments), clicked
     // in `list`; its screen once it is taller than the window.
     std::shared_ptr<UIArticleViewController> openTallArticle(UIArticleListTableViewController& list);

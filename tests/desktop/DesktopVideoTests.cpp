@@ -5,7 +5,6 @@
 
 #include "article/edit/UIArticleEditVideosTableViewCell.h"
 #include "article/edit/UIArticleEditViewController.h"
-#include "article/list/UIArticleListTableViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
@@ -15,7 +14,6 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "server/client/PelkServer.h"
 
@@ -43,14 +41,7 @@ TEST_F(DesktopVideo, PortraitMovieFromPhotoIsConvertedAddedAndSavedAsMp4)
 
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
-    auto list = openList(1);
-    ASSERT_TRUE(list);
-    std::shared_ptr<ui::TableViewCell> row;
-    ASSERT_TRUE(waitFor([&] {
-        row = list->tableView()->cellForRowAtIndexPath({0, 0});
-        return row && !row->accessoryButtonFrame().isEmpty() && !window().needsDisplay();
-    })) << "My articles shows no row with a detail button";
-    click(pointOf(*row, row->accessoryButtonFrame().center()));
+    ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
 
     // The video strip's add tile, scrolled into the window by the wheel when it lies below.
     std::shared_ptr<UIArticleEditViewController> editor;
