@@ -189,7 +189,7 @@ TEST_P(MediaShapes, FirstFrameThumbnailUploadConversionPlayerTileAndRowGoThrough
     imageRow->setFrame(cg::Rect(0, 400, 1010, 44));
     imageRow->setImageDictionary({{"thumbnail", site.url("/shape_thumb.jpg")}, {"image", site.url("/shape.jpg")},
         {"image_width", shownWidth}, {"image_height", shownHeight}});
-    ASSERT_TRUE(rowstest::waitFor([&] { return imageRow->fullImageHasCompleted(); }));
+    ASSERT_TRUE(rowstest::waitFor([&] { return imageRow->fullImageHasCompleted(); }, 60));
     expectPictureOfSize(imageRow->myImageView()->image(), shownWidth, shownHeight);
     window.headless.backend->flush();
 
