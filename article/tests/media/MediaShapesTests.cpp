@@ -189,8 +189,12 @@ TEST_P(MediaShapes, FirstFrameThumbnailUploadConversionPlayerTileAndRowGoThrough
     imageRow->setFrame(cg::Rect(0, 400, 1010, 44));
     imageRow->setImageDictionary({{"thumbnail", site.url("/shape_thumb.jpg")}, {"image", site.url("/shape.jpg")},
         {"image_width", shownWidth}, {"image_height", shownHeight}});
-    ASSERT_TRUE(rowstest::waitFor([&] { return imageRow->fullImageHasCompleted(); }, 60));
-    expectPictureOfSize(imageRow->myImageView()->image(), shownWidth, shownHeight);
+    // The picture is put in once decoded, which may follow the load's end.
+    ASSERT_TRUE(rowstest::waitFor([&] {
+        auto shown = imageRow->myImageView()->image();
+        return imageRow->fullImageHasCompleted() && shown && shown->CGImage()->width() == shownWidth
+            && shown->CGImage()->height() == shownHeight;
+    }, 60)) << "the image row never showed the picture";
     window.headless.backend->flush();
 
     if (GuardedHeap::available()) {
