@@ -6,7 +6,6 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Path.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AssetExportSession.h"
@@ -43,14 +42,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application&, const ns::Json
     server->setPort(address.port);
     server->setRequestHttps(address.https);
 
-    std::string identifier;
-    if (auto path = ns::Bundle::mainBundle().pathForResource("Info", "plist")) {
-        if (auto info = ns::PropertyList::dictionaryWithContentsOfFile(*path)) {
-            if (auto* value = ns::jsonMember(*info, "CFBundleIdentifier"); value && value->is_string())
-                identifier = value->get<std::string>();
-        }
-    }
-    server->setBundleIdentifierForToken(identifier);
+    server->setBundleIdentifierForToken(ns::Bundle::mainBundle().bundleIdentifier().value_or(""));
     server->setIsDevelopmentToken(false);
 
     request_remote_notification();

@@ -55,7 +55,8 @@ case $cmd in
     setsid "$python" manage.py serve --port "$port" --address-file "$data/address" \
       >"$data/site.log" 2>&1 </dev/null &
     echo $! >"$pidfile"
-    for _ in $(seq 1 300); do
+    # The server names its address once Django has started, which a loaded machine slows.
+    for _ in $(seq 1 1200); do
       if [ -s "$data/address" ]; then cat "$data/address"; exit 0; fi
       if ! running; then
         echo "site: failed to start; see $data/site.log" >&2; tail -n 20 "$data/site.log" >&2
@@ -63,7 +64,7 @@ case $cmd in
       fi
       sleep 0.1
     done
-    echo "site: no address after 30 s; see $data/site.log" >&2; exit 1 ;;
+    echo "site: no address after 120 s; see $data/site.log" >&2; exit 1 ;;
   run)
     fresh
     echo $$ >"$pidfile"

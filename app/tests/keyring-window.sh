@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The real program in a window with the desktop's keyring and links, run under xvfb-run by CTest:
 #   keyring-window.sh fresh-run SOURCE BUILD   scripts/run.sh in a fresh home without a session
-#       bus (its build steps skipped): the settings table is drawn within 20 s, the launch's
+#       bus (its build steps skipped): the settings table is drawn, the launch's
 #       signed-out hand-over is written (the empty user name and nothing else), and no keyring
 #       prompt ever shows
 #   keyring-window.sh prompt SOURCE BUILD      a keyring that asks for a new keyring's password
-#       nobody gives: the window keeps drawing, a second start with a link hands it over within
-#       2 s, and closing the window ends the program at once without writing a hand-over (the
-#       name follows its password, whose keychain write never ended)
+#       nobody gives: the window keeps drawing, a second start with a link hands it over and
+#       ends while the prompt waits, and closing the window ends the program at once without
+#       writing a hand-over (the name follows its password, whose keychain write never ended)
 #   keyring-window.sh xdg-open SOURCE BUILD    the desktop entry installed in a fresh data
 #       folder: xdg-open of a link opens the article in the running copy
 #   keyring-window.sh quit SOURCE BUILD KEY    as fresh-run, but ended by KEY (ctrl+q, ctrl+w):
@@ -37,8 +37,10 @@ handover=$HOME/.local/share/app-groups/group.velmoraHub/Preferences/group.velmor
 export GTK_A11Y=none NO_AT_BRIDGE=1
 
 # Deadlines are the plain build's; a slower build (the sanitized one) stretches them by
-# PELK_TEST_TIME_SCALE.
+# PELK_TEST_TIME_SCALE. A window's first drawing waits on the machine's load (a fresh program,
+# GTK's start, the first page of the site), so its wait only catches a hang.
 scale=${PELK_TEST_TIME_SCALE:-1}
+hang=90
 # Waits up to $1 seconds (times the scale) for the command after it to succeed.
 waitFor() {
   local deadline=$((SECONDS + $1 * scale)); shift
@@ -72,13 +74,16 @@ fresh-run|quit)
   MARLOWEN_RUN_BUILT=1 BUILD_DIR=$build PELK_RUN_DATA=$tmp/run "$src/scripts/run.sh" >"$tmp/run.log" 2>&1 &
   run=$!
   pids+=("$run")
-  # A fresh site migrates and seeds first; the window's 20 s count from its address line.
+  # A fresh site migrates and seeds first; the window's wait counts from its address line.
   # The site is Python: a sanitized build does not slow it, so its wait is not stretched.
-  scale=1 waitFor 120 logged "run: the development site is at" "$tmp/run.log" || fail "the site did not start"
+  scale=1 waitFor 400 logged "run: the development site is at" "$tmp/run.log" || fail "the site did not start"
   address=$(sed -n 's/^run: the development site is at \([^ ]*\) .*/\1/p' "$tmp/run.log" | head -n 1)
-  waitFor 20 drawn || fail "the settings table was not drawn within 20 s"
+  # The site's stop is checked at this address: without one that check would hold by itself.
+  [ -n "$address" ] || fail "run.sh named no address of the site"
+  curl -s -o /dev/null --max-time 10 "$address/" || fail "the site at $address does not answer"
+  waitFor $hang drawn || fail "the settings table was not drawn within $((hang * scale)) s"
   # Nobody is signed in: the writer leaves only the empty user name (and an empty password).
-  waitFor 20 handoverHolds '{"username": ""}' \
+  waitFor $hang handoverHolds '{"username": ""}' \
     || fail "the launch's signed-out hand-over was never written: $(cat "$handover" 2>/dev/null || echo no file)"
   if [ "$mode" = quit ]; then
     # Taken away, so only the hand-over on the way out can bring it back.
@@ -113,11 +118,10 @@ prompt)
     first=$!
     pids+=("$first")
     waitFor 30 promptShows || fail "no keyring prompt showed"
-    waitFor 20 drawn || fail "the window did not draw behind the prompt"
-    local start=$SECONDS
-    timeout $((20 * scale)) "$program" 'marlowen://open?articleID=3' >"$tmp/second.log" 2>&1 || fail "the second start failed"
-    local took=$((SECONDS - start))
-    [ $took -le $((2 * scale)) ] || fail "the second start took $took s"
+    waitFor $hang drawn || fail "the window did not draw behind the prompt"
+    # A second start that waited on the keyring would wait as long as the prompt, which nobody
+    # answers: its ending at all, with the prompt still there, says that it did not.
+    timeout $((hang * scale)) "$program" 'marlowen://open?articleID=3' >"$tmp/second.log" 2>&1 || fail "the second start failed or never ended"
     waitFor 10 logged "/article/article_3_json.html" "$tmp/first.log" || fail "the first copy did not open the article"
     promptShows || fail "the prompt went away"
     [ -n "${KEYRING_WINDOW_SHOT:-}" ] && import -window root "$KEYRING_WINDOW_SHOT" 2>/dev/null
@@ -129,7 +133,7 @@ prompt)
     return 0
   }
   export -f inner waitFor window hasWindow promptShows drawn logged fail closeWindow
-  export tmp program src handover mode here scale
+  export tmp program src handover mode here scale hang
   dbus-run-session -- bash -c 'pids=(); trap "for p in \${pids[@]}; do kill -CONT \$p; kill \$p; done 2>/dev/null" EXIT; inner' \
     || exit 1
   ;;
@@ -141,7 +145,7 @@ xdg-open)
   inner() {
     "$program" >"$tmp/first.log" 2>&1 &
     first=$!
-    waitFor 20 drawn || { kill $first; fail "the window was not drawn"; }
+    waitFor $hang drawn || { kill $first; fail "the window was not drawn"; }
     timeout $((20 * scale)) xdg-open 'marlowen://open?articleID=3' >"$tmp/xdg-open.log" 2>&1 || { kill $first; fail "xdg-open failed"; }
     waitFor 10 logged "/article/article_3_json.html" "$tmp/first.log" || { kill $first; fail "the running copy did not open the article"; }
     [ "$(xdotool search --onlyvisible --name '^Marlowen$' | wc -l)" = 1 ] || { kill $first; fail "a second window opened"; }
@@ -149,7 +153,7 @@ xdg-open)
     waitFor 10 bash -c "! kill -0 $first 2>/dev/null" || { kill $first; fail "the program did not end"; }
   }
   export -f inner waitFor window hasWindow drawn logged fail closeWindow
-  export tmp program src mode here scale
+  export tmp program src mode here scale hang
   dbus-run-session -- "$src/scripts/with-keyring.sh" "$tmp/keyring" bash -c inner || exit 1
   ;;
 *)

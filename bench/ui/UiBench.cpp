@@ -145,13 +145,20 @@ BENCHMARK(BM_LayoutLabelsAgain)->Unit(benchmark::kMicrosecond);
 // typed characters add; a long unbroken word shown in a read-only text view of three lines.
 namespace {
 
-std::string wordsText(std::size_t length)
+// Words in paragraphs of about `paragraphLength` characters (0: one paragraph), in their list's
+// order over and over, or in no repeating order as prose has them.
+std::string wordsText(std::size_t length, std::size_t paragraphLength = 500, bool prose = false)
 {
     static const char* const words[] = {"notes", "on", "the", "engine", "and", "its", "parts", "written", "slowly"};
     std::string text;
     std::size_t paragraph = 0, i = 0;
+    unsigned seed = 1;
     while (text.size() < length) {
-        if (paragraph >= 500) {
+        if (prose) {
+            seed = seed * 1103515245u + 12345u;
+            i = (seed >> 16) % std::size(words);
+        }
+        if (paragraphLength && paragraph >= paragraphLength) {
             text += "\n";
             paragraph = 0;
         } else if (paragraph > 0) {
@@ -183,11 +190,11 @@ struct Editor {
     std::shared_ptr<WindowBackendHeadless> backend = WindowBackendHeadless::attach(window);
     std::shared_ptr<TextView> view = TextView::make(Rect(0, 0, 800, 300));
 
-    explicit Editor(std::size_t length)
+    explicit Editor(std::size_t length, std::size_t paragraphLength = 500, bool prose = false)
     {
         window->addSubview(view);
         view->setFont(cg::Font::systemFontOfSize(14));
-        view->setText(wordsText(length));
+        view->setText(wordsText(length, paragraphLength, prose));
         window->makeKeyAndVisible();
         view->becomeFirstResponder();
         backend->flush();
@@ -206,6 +213,33 @@ static void BM_TypeCharacter(benchmark::State& state)
         state.SkipWithError("a typed character was not drawn");
 }
 BENCHMARK(BM_TypeCharacter)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same in one paragraph of `range(0)` characters of prose (text pasted without line breaks),
+// typed at its end (`range(1)` 0) or in its middle (1); `range(2)` 1: the nine words over and
+// over instead, whose lines, once a word that wraps has moved them, may never start where they
+// did again.
+static void BM_TypeCharacterInOneParagraph(benchmark::State& state)
+{
+    Editor editor(std::size_t(state.range(0)), 0, state.range(2) == 0);
+    if (state.range(1)) {
+        editor.view->setSelectedRange({std::size_t(state.range(0)) / 2, 0});
+        editor.backend->flush();
+    }
+    int frames = editor.backend->framesDrawn();
+    std::size_t made = 0;
+    for (auto _ : state) {
+        editor.backend->typeText("a");
+        made += editor.view->textLayout()->blocksMade();
+    }
+    if (editor.backend->framesDrawn() - frames < int(state.iterations()))
+        state.SkipWithError("a typed character was not drawn");
+    // Pango layouts made a key: the pieces of about 2 KB laid out again.
+    state.counters["pieces"] = double(made) / double(state.iterations());
+}
+BENCHMARK(BM_TypeCharacterInOneParagraph)
+    ->ArgsProduct({{2000, 20000, 100000}, {0, 1}, {0, 1}})
+    ->ArgNames({"length", "middle", "repeating"})
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_MemoryOfTypedCharacters(benchmark::State& state)
 {

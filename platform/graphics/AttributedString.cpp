@@ -13,6 +13,13 @@ AttributedString::AttributedString(std::string text, const TextAttributes& attri
         m_runs.push_back({{0, m_length}, attributes});
 }
 
+AttributedString::AttributedString(std::string text, std::size_t length, const TextAttributes& attributes)
+    : m_text(std::move(text)), m_length(length)
+{
+    if (m_length)
+        m_runs.push_back({{0, m_length}, attributes});
+}
+
 template<typename F> void AttributedString::edit(TextRange range, F&& change)
 {
     std::size_t from = std::min(range.location, m_length);

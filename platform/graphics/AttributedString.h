@@ -21,6 +21,9 @@ public:
 
     AttributedString() = default;
     explicit AttributedString(std::string text, const TextAttributes& attributes = {});
+    // The same, from a holder that knows the text's UTF-16 length (an editor keeps it), so a long
+    // text is not walked again.
+    AttributedString(std::string text, std::size_t length, const TextAttributes& attributes);
 
     const std::string& string() const { return m_text; }
     std::size_t length() const { return m_length; }  // UTF-16 units

@@ -63,23 +63,6 @@ std::shared_ptr<Bitmap> Bitmap::fromRGBA(int width, int height, const std::uint8
     return adoptSurface(s, hasAlpha);
 }
 
-std::shared_ptr<Bitmap> Bitmap::createWithImageInRect(const std::shared_ptr<Bitmap>& source, const Rect& rect)
-{
-    if (!source || rect.isNull())
-        return nullptr;
-    Rect r = rect.integral().intersection(Rect(0, 0, source->width(), source->height()));
-    if (r.isNull() || r.isEmpty())
-        return nullptr;
-    int x0 = int(r.minX()), y0 = int(r.minY()), w = int(r.width()), h = int(r.height());
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, source->surface(), -x0, -y0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return adoptSurface(s, source->hasAlpha());
-}
-
 int Bitmap::bytesPerRow() const { return cairo_image_surface_get_stride(m_surface); }
 
 Color Bitmap::pixelAt(int x, int y) const

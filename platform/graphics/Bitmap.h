@@ -21,9 +21,6 @@ public:
     static std::shared_ptr<Bitmap> adoptSurface(cairo_surface_t* surface, bool hasAlpha);
     // Straight (not premultiplied) RGBA bytes, four a pixel, rows packed.
     static std::shared_ptr<Bitmap> fromRGBA(int width, int height, const std::uint8_t* rgba, bool hasAlpha = true);
-    // The part of `source` inside `rect` (pixels, y down; made whole and clipped to the bitmap);
-    // nullptr when nothing is left.
-    static std::shared_ptr<Bitmap> createWithImageInRect(const std::shared_ptr<Bitmap>& source, const Rect& rect);
 
     ~Bitmap();
     Bitmap(const Bitmap&) = delete;

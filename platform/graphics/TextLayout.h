@@ -5,8 +5,9 @@
 // the ones one layout of the whole text would make while the cost grows with the length, Pango's
 // coordinates stay small, and a limit on lines or height stops the work where the text is cut.
 // Made through make(), which keeps recent layouts in an LRU cache keyed by text, attributes,
-// width and options; a view that edits passes its previous layout instead, and only the
-// paragraphs that changed are laid out again. Immutable once made; main thread.
+// width and options; a view that edits passes its previous layout instead, and only what the edit
+// touched is laid out again (the pieces it changed and those whose lines it moved). Immutable once
+// made; main thread.
 
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Rect.h"
@@ -36,8 +37,8 @@ public:
     static std::shared_ptr<const TextLayout> make(const AttributedString& text, const TextLayoutOptions& options);
     static std::shared_ptr<const TextLayout> make(std::string_view text, const TextAttributes& attributes,
                                                   const TextLayoutOptions& options);
-    // The same layout, made again from `previous` (an earlier text of the same view): its
-    // paragraphs that are unchanged are kept, and the cache is left alone.
+    // The same layout, made again from `previous` (an earlier text of the same view): what lies
+    // before and after the change keeps its Pango layouts, and the cache is left alone.
     static std::shared_ptr<const TextLayout> make(const AttributedString& text, const TextLayoutOptions& options,
                                                   const std::shared_ptr<const TextLayout>& previous);
 
@@ -76,12 +77,12 @@ public:
     static std::size_t cacheMisses();
     static void clearCache();
 
+private:
     // One Pango layout: a paragraph, a piece of a long one, or a stretch of an unbroken line.
     struct Block {
         PangoLayout* layout = nullptr;
         std::size_t byteStart = 0, byteEnd = 0;  // the kept lines' text in the whole text
         std::size_t utf16Start = 0;
-        std::size_t paragraph = 0;
         bool endsParagraph = true;  // its end index is its own, not the next block's
         bool sameLine = false;      // continues the line of the block before (unwrapped text)
         double x = 0, y = 0;        // its origin from the layout's
@@ -90,9 +91,17 @@ public:
         std::size_t gapAt = 0, gap = 0;  // a cut line's middle left out: `gap` bytes before gapAt
         std::size_t lead = 0;             // bytes of its Pango text before byteStart
         double top = 0;                   // the first kept line's top in its Pango layout
+        double left = 0, right = 0;       // the kept lines' extent, from the layout's origin
+        double baseline = 0;              // the first kept line's, below y
+        std::size_t pangoBytes = 0;       // the length of its Pango text
+    };
+    // A paragraph's text (without its line break) and its blocks.
+    struct Paragraph {
+        std::size_t byteStart = 0, byteEnd = 0;
+        std::size_t separator = 0;  // bytes of the line break after it
+        std::size_t firstBlock = 0, endBlock = 0;
     };
 
-private:
     static std::shared_ptr<const TextLayout> make(const AttributedString& text, const TextLayoutOptions& options,
                                                   const TextAttributes& typing);
     TextLayout(AttributedString text, const TextLayoutOptions& options, const TextAttributes& typing,
@@ -101,13 +110,14 @@ private:
     std::string configKey() const;
     std::size_t estimatedBytes() const;
     const Block* blockForByte(std::size_t byte) const;
+    std::size_t byteOfIndex(std::size_t index) const;
     const Block* blockAtY(double y) const;
 
     struct Builder;
     AttributedString m_text;
     TextLayoutOptions m_options;
     std::vector<Block> m_blocks;
-    std::vector<std::string> m_paragraphKeys;  // per paragraph, to find it again after an edit
+    std::vector<Paragraph> m_paragraphs;  // what an edit's next layout can keep
     TextAlignment m_alignment = TextAlignment::natural;
     LineBreakMode m_mode = LineBreakMode::byWordWrapping;
     int m_spacing = 0;  // Pango units between lines

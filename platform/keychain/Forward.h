@@ -4,6 +4,7 @@
 namespace keychain {
 
 struct GenericPassword;
+struct KeychainError;
 class Keychain;
 
 } // namespace keychain

@@ -79,35 +79,36 @@ const SecretSchema* schema()
     return &generic;
 }
 
-constexpr const char* kUnavailable = "Keychain unavailable: ";
-
-bool report(std::string* error, const std::string& text)
+bool report(KeychainError* error, KeychainError::Kind kind, std::string text)
 {
     if (error)
-        *error = text;
+        *error = {kind, std::move(text)};
     return false;
 }
 
 // Answers whether a Secret Service can be reached, opening a session with it; libsecret keeps
 // the connection for the calls that follow.
-bool serviceAnswers(std::string* error)
+bool serviceAnswers(KeychainError* error)
 {
     GError* failure = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure);
     if (!service) {
         std::string reason = failure ? failure->message : "unknown reason";
         g_clear_error(&failure);
-        return report(error, kUnavailable + ("no Secret Service answers on the session bus (" + reason + ")"));
+        return report(error, KeychainError::Kind::unavailable,
+                      "Keychain unavailable: no Secret Service answers on the session bus (" + reason + ")");
     }
     g_object_unref(service);
+    if (error)
+        *error = {};
     return true;
 }
 
-bool failed(GError* failure, const char* what, std::string* error)
+bool failed(GError* failure, const char* what, KeychainError* error)
 {
     std::string reason = failure->message;
     g_error_free(failure);
-    return report(error, std::string("Keychain ") + what + " failed: " + reason);
+    return report(error, KeychainError::Kind::failed, std::string("Keychain ") + what + " failed: " + reason);
 }
 
 } // namespace
@@ -130,7 +131,7 @@ void Keychain::perform(std::function<void()> work)
     queue.wake.notify_one();
 }
 
-bool Keychain::setPassword(const GenericPassword& item, const std::string& password, std::string* error)
+bool Keychain::setPassword(const GenericPassword& item, const std::string& password, KeychainError* error)
 {
     requireWorker("setPassword");
     if (!serviceAnswers(error))
@@ -141,15 +142,14 @@ bool Keychain::setPassword(const GenericPassword& item, const std::string& passw
                                          nullptr, &failure, "service", item.service.c_str(), "account",
                                          item.account.c_str(), "access-group", item.accessGroup.c_str(), nullptr);
     if (!ok)
-        return failure ? failed(failure, "write", error) : report(error, "Keychain write failed");
+        return failure ? failed(failure, "write", error)
+                       : report(error, KeychainError::Kind::failed, "Keychain write failed");
     return true;
 }
 
-std::optional<std::string> Keychain::password(const GenericPassword& item, std::string* error)
+std::optional<std::string> Keychain::password(const GenericPassword& item, KeychainError* error)
 {
     requireWorker("password");
-    if (error)
-        error->clear();
     if (!serviceAnswers(error))
         return std::nullopt;
     GError* failure = nullptr;
@@ -167,7 +167,7 @@ std::optional<std::string> Keychain::password(const GenericPassword& item, std::
     return value;
 }
 
-bool Keychain::removePassword(const GenericPassword& item, std::string* error)
+bool Keychain::removePassword(const GenericPassword& item, KeychainError* error)
 {
     requireWorker("removePassword");
     if (!serviceAnswers(error))
@@ -178,12 +178,7 @@ bool Keychain::removePassword(const GenericPassword& item, std::string* error)
                                               item.accessGroup.c_str(), nullptr);
     if (failure)
         return failed(failure, "removal", error);
-    return removed || report(error, "Keychain item not found");
-}
-
-bool Keychain::isUnavailable(const std::string& error)
-{
-    return error.rfind(kUnavailable, 0) == 0;
+    return removed || report(error, KeychainError::Kind::notFound, "Keychain item not found");
 }
 
 } // namespace keychain

@@ -26,6 +26,18 @@ struct GenericPassword {
     std::string accessGroup; // empty: the item belongs to no shared group
 };
 
+// Why a call failed: the kind for callers to test, the text for a log line (never the secret).
+struct KeychainError {
+    enum class Kind {
+        none,        // the call did what it was asked, or read no item
+        unavailable, // no Secret Service answers: every other call fails the same way
+        notFound,    // the item to remove is missing
+        failed,      // the service refused or broke off the call
+    };
+    Kind kind = Kind::none;
+    std::string message;
+};
+
 class Keychain {
 public:
     // Queues `work` for the keychain's thread, after everything queued before it; any thread.
@@ -34,17 +46,13 @@ public:
     // stays quick.
     static void perform(std::function<void()> work);
 
+    // Each call sets `error` (of kind none when it did what was asked).
     // Adds the item or replaces its password.
-    static bool setPassword(const GenericPassword& item, const std::string& password, std::string* error = nullptr);
-    // The password; none when the item is missing (`error` left empty) or the call failed
-    // (`error` says why).
-    static std::optional<std::string> password(const GenericPassword& item, std::string* error = nullptr);
-    // True when an item was removed; false for a missing item (`error` says so) or a failure.
-    static bool removePassword(const GenericPassword& item, std::string* error = nullptr);
-
-    // Whether a failed call's `error` says that no Secret Service answers: then every other
-    // call fails the same way, and there is nothing stored to remove.
-    static bool isUnavailable(const std::string& error);
+    static bool setPassword(const GenericPassword& item, const std::string& password, KeychainError* error = nullptr);
+    // The password; none when the item is missing (kind none) or the call failed.
+    static std::optional<std::string> password(const GenericPassword& item, KeychainError* error = nullptr);
+    // True when an item was removed; false for a missing item (kind notFound) or a failure.
+    static bool removePassword(const GenericPassword& item, KeychainError* error = nullptr);
 };
 
 } // namespace keychain

@@ -49,7 +49,40 @@ void TextEditor::setText(std::string text)
 {
     m_text = std::move(text);
     m_length = ns::utf16Length(m_text);
+    m_validUTF8 = ns::isValidUTF8(m_text);
     m_anchor = m_caret = m_length;
+    m_markIndex = m_markByte = 0;
+}
+
+std::pair<size_t, size_t> TextEditor::locate(size_t index) const
+{
+    size_t byte = byteOf(std::min(index, m_length));
+    return {byte, m_markIndex};
+}
+
+size_t TextEditor::byteOf(size_t index) const
+{
+    auto lead = [this](size_t byte) { return static_cast<unsigned char>(m_text[byte]); };
+    // Back one character at a time, which only a valid text allows; else from the start.
+    if (index < m_markIndex && !m_validUTF8)
+        m_markIndex = m_markByte = 0;
+    while (m_markIndex > index) {
+        size_t start = m_markByte;
+        do
+            --start;
+        while (start > 0 && (lead(start) & 0xC0) == 0x80);
+        m_markIndex -= ns::sequenceLength(lead(start)) == 4 ? 2 : 1;
+        m_markByte = start;
+    }
+    while (m_markByte < m_text.size()) {
+        size_t n = ns::sequenceLength(lead(m_markByte));
+        size_t width = n == 4 ? 2 : 1;
+        if (m_markIndex + width > index)
+            break;
+        m_markIndex += width;
+        m_markByte += n;
+    }
+    return std::min(m_markByte, m_text.size());
 }
 
 cg::TextRange TextEditor::selectedRange() const
@@ -60,9 +93,9 @@ cg::TextRange TextEditor::selectedRange() const
 
 size_t TextEditor::snap(size_t index) const
 {
-    index = std::min(index, m_length);
-    // Going through the byte offset moves an index inside a surrogate pair to its start.
-    return ns::utf16Length(std::string_view(m_text).substr(0, ns::byteOffsetOfUTF16Index(m_text, index)));
+    // The character that holds the index begins at the mark: inside a surrogate pair, its start.
+    byteOf(std::min(index, m_length));
+    return m_markIndex;
 }
 
 void TextEditor::setSelectedRange(cg::TextRange range)
@@ -75,7 +108,7 @@ size_t TextEditor::previousIndex(size_t index) const
 {
     if (index == 0)
         return 0;
-    size_t byte = ns::byteOffsetOfUTF16Index(m_text, index);
+    size_t byte = byteOf(index);
     size_t start = byte;
     do
         --start;
@@ -87,7 +120,7 @@ size_t TextEditor::nextIndex(size_t index) const
 {
     if (index >= m_length)
         return m_length;
-    size_t byte = ns::byteOffsetOfUTF16Index(m_text, index);
+    size_t byte = byteOf(index);
     size_t end = byte + 1;
     while (end < m_text.size() && (static_cast<unsigned char>(m_text[end]) & 0xC0) == 0x80)
         ++end;
@@ -126,16 +159,20 @@ void TextEditor::replace(cg::TextRange range, std::string_view replacement)
     auto clamped = clampedRange(range);
     size_t start = clamped.location;
     size_t end = clamped.end();
-    size_t byteStart = ns::byteOffsetOfUTF16Index(m_text, start);
-    size_t byteEnd = ns::byteOffsetOfUTF16Index(m_text, end);
+    size_t byteEnd = byteOf(end);
+    size_t byteStart = byteOf(start);
     m_text.replace(byteStart, byteEnd - byteStart, replacement);
-    m_length = ns::utf16Length(m_text);
+    // The text before the change keeps the mark; a valid text stays valid with a valid replacement.
+    m_validUTF8 = m_validUTF8 && ns::isValidUTF8(replacement);
+    m_length = m_validUTF8 ? m_length - (end - start) + ns::utf16Length(replacement) : ns::utf16Length(m_text);
     m_anchor = m_caret = std::min(m_length, start + ns::utf16Length(replacement));
 }
 
 std::string TextEditor::substring(cg::TextRange range) const
 {
-    return ns::substringWithRange(m_text, range.location, range.length);
+    size_t from = byteOf(range.location);
+    size_t to = byteOf(range.location + range.length);
+    return m_text.substr(from, to - from);
 }
 
 void TextEditor::moveLeft(bool extend)
@@ -229,14 +266,15 @@ struct Paragraph {
     }
 };
 
-Paragraph paragraphAround(const std::string& text, size_t index)
+// `at`: a character's first byte and its UTF-16 index.
+Paragraph paragraphAround(const std::string& text, std::pair<size_t, size_t> at)
 {
-    size_t byte = ns::byteOffsetOfUTF16Index(text, index);
+    auto [byte, index] = at;
     size_t start = byte == 0 ? 0 : text.rfind('\n', byte - 1) + 1; // npos + 1 is 0
     size_t end = std::min(text.find('\n', byte), text.size());
     Paragraph p;
     p.lineBreak = end < text.size();
-    size_t u16 = ns::utf16Length(std::string_view(text).substr(0, start));
+    size_t u16 = index - ns::utf16Length(std::string_view(text).substr(start, byte - start));
     for (const char* at = text.data() + start; at < text.data() + end; at = g_utf8_next_char(at)) {
         p.at.push_back(u16);
         gunichar c = g_utf8_get_char(at);
@@ -254,7 +292,7 @@ Paragraph paragraphAround(const std::string& text, size_t index)
 cg::TextRange TextEditor::wordRangeAt(size_t index) const
 {
     index = snap(index);
-    Paragraph p = paragraphAround(m_text, index);
+    Paragraph p = paragraphAround(m_text, locate(index));
     size_t n = p.count();
     if (n == 0)
         return {index, 0};
@@ -278,7 +316,7 @@ cg::TextRange TextEditor::wordRangeAt(size_t index) const
 
 cg::TextRange TextEditor::paragraphRangeAt(size_t index) const
 {
-    Paragraph p = paragraphAround(m_text, snap(index));
+    Paragraph p = paragraphAround(m_text, locate(index));
     return {p.at.front(), p.at.back() - p.at.front() + (p.lineBreak ? 1 : 0)};
 }
 
@@ -286,7 +324,7 @@ size_t TextEditor::nextWordEnd(size_t index) const
 {
     index = snap(index);
     while (true) {
-        Paragraph p = paragraphAround(m_text, index);
+        Paragraph p = paragraphAround(m_text, locate(index));
         size_t k = p.position(index);
         for (size_t e = k + 1; e <= p.count(); ++e)
             if (p.boundary(e) && p.pieceIsWord(e - 1))
@@ -303,7 +341,7 @@ size_t TextEditor::previousWordStart(size_t index) const
 {
     index = snap(index);
     while (true) {
-        Paragraph p = paragraphAround(m_text, index);
+        Paragraph p = paragraphAround(m_text, locate(index));
         size_t k = p.position(index);
         for (size_t s = k; s-- > 0;)
             if (p.boundary(s) && p.pieceIsWord(s))

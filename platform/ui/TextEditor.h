@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ui {
 
@@ -75,11 +76,19 @@ public:
 
 private:
     size_t snap(size_t index) const;
+    // The first byte of the character that holds the UTF-16 index (the size past the end),
+    // walked from the one found last: edits and caret moves stay near it, so a key does not walk
+    // the whole text.
+    size_t byteOf(size_t index) const;
+    // The character that holds the index: its first byte and its own index.
+    std::pair<size_t, size_t> locate(size_t index) const;
 
     std::string m_text;
     size_t m_length = 0;
     size_t m_anchor = 0;
     size_t m_caret = 0;
+    bool m_validUTF8 = true;
+    mutable size_t m_markIndex = 0, m_markByte = 0;  // a character's first byte and its UTF-16 index
 };
 
 }

@@ -63,7 +63,7 @@ cg::AttributedString TextView::attributedText() const
 {
     cg::TextAttributes base{.font = m_font, .foregroundColor = m_textColor,
         .paragraphStyle = cg::ParagraphStyle{.alignment = m_alignment, .lineBreakMode = m_lineBreakMode}};
-    cg::AttributedString shown(text(), base);
+    cg::AttributedString shown(text(), m_editor.length(), base);
     if (m_attributed)
         for (const auto& run : m_attributed->runs())
             shown.addAttributes(run.attributes, run.range);

@@ -110,9 +110,8 @@ PelkServer::PelkServer()
 {
     const char* key = std::getenv("PELK_VERIFY_KEY");
     m_verifyAppendKey = key && *key ? key : defaultVerifyKey;
-    if (const auto* identifier = ns::Bundle::mainBundle().objectForInfoDictionaryKey("CFBundleIdentifier");
-        identifier && identifier->is_string())
-        m_bundleIdentifierForToken = identifier->get<std::string>();
+    if (auto identifier = ns::Bundle::mainBundle().bundleIdentifier())
+        m_bundleIdentifierForToken = std::move(*identifier);
 }
 
 std::optional<std::string> PelkServer::buildURL(const std::optional<std::string>& path) const

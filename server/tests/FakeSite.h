@@ -30,6 +30,9 @@ public:
     void answer(const std::string& path, int status, std::string body);
     // Stops answering `path` for `seconds` first (the answer is delayed, not dropped).
     void delay(const std::string& path, double seconds);
+    // Every answer waits from `hold` until `release` (ten seconds at most).
+    void hold() { m_loop.hold(); }
+    void release() { m_loop.release(); }
     // How many requests came for `path`, and the raw targets that came for it.
     std::vector<testsupport::HttpRequest> requestsFor(const std::string& path) const;
     std::vector<testsupport::HttpRequest> received() const { return m_loop.received(); }

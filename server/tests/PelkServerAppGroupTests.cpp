@@ -107,6 +107,9 @@ TEST_F(PelkServerAppGroup, ASiteAccountHandsOverItsNameAndItsLastPassword)
     EXPECT_EQ(output, "codes 0 6 0\nuser -\n");
     EXPECT_EQ(FakeSite::queryValue(loads[0].target, "create"), "true");
     EXPECT_TRUE(server().currentUser()) << "the sign-in itself worked";
+    // The read's failure said that no service answers: the hand-over's own item is left alone.
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.find("Keychain item \"password\""), std::string::npos) << line;
 #endif
     for (const auto& line : log.lines())
         EXPECT_EQ(line.find("pass word"), std::string::npos) << line;

@@ -119,13 +119,20 @@ TEST_F(PelkServerPush, AFaceUploadThatNamesNoAccountRemovesNothing)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !manager.cached(address); }, 5))
         << "a reply naming the account removes its cached face";
 
+    // The answer waits until the upload's progress shows, however quick the loopback is.
+    settle();
+    ns::LogCapture during;
     m_site.answer("/pelk/updateface", 500, "");
+    m_site.hold();
     server().updateUserFace(ns::bytesFromString("png"));
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] {
+        for (const auto& line : during.lines())
+            if (ns::hasPrefix(line, "post face image progress:"))
+                return true;
+        return false;
+    }, 5)) << "no progress while the upload was under way";
+    m_site.release();
     EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return log.count("post user face error:500") == 1; }, 5));
-    bool progressLogged = false;
-    for (const auto& line : log.lines())
-        progressLogged = progressLogged || ns::hasPrefix(line, "post face image progress:");
-    EXPECT_TRUE(progressLogged);
 }
 
 TEST_F(PelkServerPush, ACachedFreshFaceIsAnsweredOnceBeforeTheCallReturns)

@@ -150,13 +150,9 @@ def own_article(request, article_id):
 
 @require_GET
 def remove(request):
-    if not request.user.is_authenticated:
-        return replies.error(replies.NOT_LOGIN)
-    article = _article_or_none(request)
-    if article is None:
-        return replies.error("No such article.")
-    if article.author_id != request.user.id:
-        return replies.error("This article is not yours.")
+    article, refused = own_article(request, replies.int_param(request.GET, "id"))
+    if refused:
+        return refused
     for items in (article.images, article.videos, article.files, article.mp3s):
         for item in items.all():
             item.delete_files()

@@ -177,9 +177,10 @@ class SaveTests(SiteTestCase):
 
     def test_remove_only_by_the_author(self):
         mine, theirs = self.article(), self.article(author=self.bob)
-        self.assertEqual(self.json(self.get("/article/remove?id=%d" % mine.id))["error"], "not login")
+        self.assertEqual(self.json(self.get("/article/remove?id=%d" % mine.id), status=403)["error"], "not login")
         self.sign_in()
-        self.assertIn("error", self.json(self.get("/article/remove?id=%d" % theirs.id)))
-        self.assertIn("error", self.json(self.get("/article/remove?id=999")))
+        self.assertIn("not yours", self.json(self.get("/article/remove?id=%d" % theirs.id), status=403)["error"])
+        for missing in ("999", "abc", ""):
+            self.assertIn("No such", self.json(self.get("/article/remove?id=" + missing), status=404)["error"])
         self.assertEqual(self.json(self.get("/article/remove?id=%d" % mine.id))["result"], "removed")
         self.assertEqual(list(Article.objects.values_list("id", flat=True)), [theirs.id])

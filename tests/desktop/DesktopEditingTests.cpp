@@ -217,8 +217,9 @@ TEST_F(DesktopEditing, TabAndShiftTabMoveBetweenTheLoginFields)
     type("tab@example.com");
     key("Tab");
     ASSERT_TRUE(waitFor([&] { return password->isEditing(); })) << "Tab: the next field";
-    type("tabbed-pass");
-    ASSERT_TRUE(waitFor([&] { return password->text() == "tabbed-pass"; }));
+    // Quotes and spaces reach the field as typed.
+    type("it's \"tabbed\" $HOME");
+    ASSERT_TRUE(waitFor([&] { return password->text() == "it's \"tabbed\" $HOME"; })) << password->text();
     key("shift+Tab");
     ASSERT_TRUE(waitFor([&] { return email->isEditing(); })) << "Shift-Tab: the one before";
     EXPECT_EQ(email->text(), "tab@example.com");

@@ -7,6 +7,8 @@
 #include "app/MarlowenScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/notify/NotificationSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -120,22 +123,57 @@ cg::Point DesktopTest::pointOf(const ui::View& view, cg::Point at)
     return view.convertPointTo(at, nullptr);
 }
 
-std::string DesktopTest::xPoint(cg::Point at) const
+cg::Point DesktopTest::areaOrigin() const
 {
     // Window points are the drawing area's pixels; the X window is GTK's surface around it.
     auto native = GTK_NATIVE(backend().gtkWindow());
     double surfaceX = 0, surfaceY = 0, areaX = 0, areaY = 0;
     gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
     gtk_widget_translate_coordinates(backend().drawingArea(), backend().gtkWindow(), 0, 0, &areaX, &areaY);
-    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
-    return "--window " + std::to_string(xid) + " " + std::to_string(long(std::lround(surfaceX + areaX + at.x))) + " "
-        + std::to_string(long(std::lround(surfaceY + areaY + at.y)));
+    return {surfaceX + areaX, surfaceY + areaY};
+}
+
+std::string DesktopTest::xPoint(cg::Point at) const
+{
+    const cg::Point origin = areaOrigin();
+    return "--window " + std::to_string(xWindow()) + " " + std::to_string(long(std::lround(origin.x + at.x))) + " "
+        + std::to_string(long(std::lround(origin.y + at.y)));
+}
+
+void DesktopTest::xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv {const_cast<char*>("xdotool")};
+    std::string shown = "xdotool";
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+        shown += " " + argument;
+    }
+    argv.push_back(nullptr);
+    int status = -1;
+    GError* error = nullptr;
+    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                  nullptr, &status, &error);
+    const std::string why = error ? error->message : "";
+    g_clear_error(&error);
+    ASSERT_TRUE(ran) << shown << ": " << why;
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << shown << " ended with status " << status;
 }
 
 void DesktopTest::xdotool(const std::string& arguments)
 {
-    std::string command = "xdotool " + arguments;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> split;
+    for (size_t at = 0; at < arguments.size();) {
+        const size_t end = std::min(arguments.find(' ', at), arguments.size());
+        if (end > at)
+            split.push_back(arguments.substr(at, end - at));
+        at = end + 1;
+    }
+    xdotool(split);
+}
+
+unsigned long DesktopTest::xWindow() const
+{
+    return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
 }
 
 void DesktopTest::click(cg::Point at)
@@ -184,8 +222,7 @@ std::string DesktopTest::moves(cg::Point from, cg::Point to, int steps) const
 
 void DesktopTest::key(const std::string& keysym)
 {
-    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
-    xdotool("windowfocus " + std::to_string(xid) + " key " + keysym);
+    xdotool("windowfocus " + std::to_string(xWindow()) + " key " + keysym);
 }
 
 bool DesktopTest::waitFor(const std::function<bool()>& condition, double seconds)
@@ -236,27 +273,52 @@ void DesktopTest::pickFile(const std::string& chooserTitle, const std::string& p
     ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
 }
 
+bool DesktopTest::drawFrame()
+{
+    window().setNeedsDisplayOfWindow();
+    const int frames = backend().framesDrawn();
+    if (!waitFor([&] { return backend().framesDrawn() > frames; }))
+        return false;
+    gdk_display_sync(gtk_widget_get_display(backend().gtkWindow()));
+    return true;
+}
+
+std::shared_ptr<cg::Bitmap> DesktopTest::drawnPixels()
+{
+    // GTK's requests of the frames drawn so far have reached the X server.
+    gdk_display_sync(gtk_widget_get_display(backend().gtkWindow()));
+    const cg::Point origin = areaOrigin();
+    const double scale = backend().scale();
+    const long width = std::lround(gtk_widget_get_width(backend().drawingArea()) * scale);
+    const long height = std::lround(gtk_widget_get_height(backend().drawingArea()) * scale);
+    const auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
+    std::filesystem::create_directories(folder);
+    const auto path = (folder / ("drawn-" + std::to_string(getpid()) + ".png")).string();
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+"
+        + std::to_string(std::lround(origin.x * scale)) + "+" + std::to_string(std::lround(origin.y * scale));
+    const std::string command = "import -window " + std::to_string(xWindow()) + " -crop " + crop + " +repage '" + path + "'";
+    if (std::system(command.c_str()) != 0)
+        return nullptr;
+    auto image = cg::Image::imageWithContentsOfFile(path);
+    std::filesystem::remove(path);
+    return image ? image->CGImage() : nullptr;
+}
+
 std::string DesktopTest::screenshot(const std::string& name)
 {
     auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
     std::filesystem::create_directories(folder);
     auto path = (folder / (name + ".png")).string();
-    // What the tree shows now, drawn by GTK and through to the X server.
-    window().setNeedsDisplayOfWindow();
-    const int frames = backend().framesDrawn();
-    EXPECT_TRUE(waitFor([&] { return backend().framesDrawn() > frames; })) << "GTK drew no frame";
-    gdk_display_sync(gtk_widget_get_display(backend().gtkWindow()));
+    EXPECT_TRUE(drawFrame()) << "GTK drew no frame";
     // The X server's pixels of the window, menu bar included.
-    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
-    std::string command = "import -window " + std::to_string(xid) + " '" + path + "'";
+    std::string command = "import -window " + std::to_string(xWindow()) + " '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
 }
 
 void DesktopTest::type(const std::string& text)
 {
-    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(backend().gtkWindow())));
-    xdotool("windowfocus " + std::to_string(xid) + " type --delay 20 '" + text + "'");
+    xdotool({"windowfocus", std::to_string(xWindow()), "type", "--delay", "20", "--", text});
 }
 
 void DesktopTest::pressDown(cg::Point at)
@@ -291,6 +353,7 @@ std::shared_ptr<UIAccountTableViewController> DesktopTest::settingsTable()
         found = std::dynamic_pointer_cast<UIAccountTableViewController>(visibleController());
         return found && found->tableView()->cellForRowAtIndexPath({0, 0}) && !window().needsDisplay();
     })) << "the settings table never showed";
+    EXPECT_TRUE(drawFrame()) << "GTK drew no frame of the settings table";
     return found;
 }
 
@@ -339,6 +402,7 @@ std::shared_ptr<PelkLoginViewController> DesktopTest::openLogin()
         login = std::dynamic_pointer_cast<PelkLoginViewController>(visibleController());
         return login && login->emailTextField() && login->emailTextField()->window() && !window().needsDisplay();
     })) << "no login screen";
+    EXPECT_TRUE(drawFrame()) << "GTK drew no frame of the login screen";
     return login;
 }
 

@@ -15,11 +15,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PelkLoginViewController;
 class UIAccountTableViewController;
 class UIArticleListTableViewController;
 class UIArticleViewController;
+
+namespace cg {
+class Bitmap;
+}
 
 namespace ui {
 struct IndexPath;
@@ -80,10 +85,16 @@ protected:
 
     // Runs the main loop until `condition` holds; false after `seconds`.
     static bool waitFor(const std::function<bool()>& condition, double seconds = kE2ETimeout);
+    // What the tree shows now, drawn by GTK in a frame of its own and through to the X server;
+    // false when no frame came.
+    bool drawFrame();
+    // The drawing area's pixels as the X server shows them now, one a window point (at the
+    // backend's scale); none when they cannot be read.
+    std::shared_ptr<cg::Bitmap> drawnPixels();
     // Lines of the e2e site's request log that hold `text`.
     static size_t siteLogLines(const std::string& text);
 
-    // The settings table, once its first row shows and is drawn.
+    // The settings table, once its first row shows and a frame of it is on the screen.
     std::shared_ptr<UIAccountTableViewController> settingsTable();
     // A press in the middle of a row of a table.
     void clickRow(ui::TableView& table, const ui::IndexPath& path);
@@ -95,7 +106,8 @@ protected:
     // The newest seeded article (pictures, a video, a recording, files and comments), clicked
     // in `list`; its screen once it is taller than the window.
     std::shared_ptr<UIArticleViewController> openTallArticle(UIArticleListTableViewController& list);
-    // The login screen, opened from the settings table's "Log in" row, once it is drawn.
+    // The login screen, opened from the settings table's "Log in" row, once a frame of it is on
+    // the screen.
     std::shared_ptr<PelkLoginViewController> openLogin();
     // A click into a text field, waiting until it edits.
     void focus(ui::TextField& field);
@@ -108,10 +120,16 @@ protected:
 
 private:
     void walk(const std::function<bool(const std::shared_ptr<ui::View>&)>& visit) const;
+    // The drawing area's top left in the X window.
+    cg::Point areaOrigin() const;
     std::string xPoint(cg::Point at) const;
     // xdotool's moves from `from` to `to` in `steps`, each followed by a short pause.
     std::string moves(cg::Point from, cg::Point to, int steps) const;
+    // Each argument reaches xdotool as it is, with no shell between; the text form splits at
+    // spaces.
+    void xdotool(const std::vector<std::string>& arguments);
     void xdotool(const std::string& arguments);
+    unsigned long xWindow() const;
 
 protected:
     // A press held while the main loop runs (wait for what the hold does in between), then

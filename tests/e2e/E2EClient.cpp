@@ -77,13 +77,6 @@ ns::Json e2eSignUp(const std::string& email, const std::string& password)
         "sign-up of " + email);
 }
 
-ns::Json e2eSignIn(const std::string& email, const std::string& password)
-{
-    return userFrom(e2eGet("pelk/load?user=" + NSDjangoStringEncoder::formEncoder(email) + "&password="
-                           + NSDjangoStringEncoder::formEncoder(password) + "&create=false"),
-        "sign-in of " + email);
-}
-
 std::optional<ns::Json> e2eWhoAmI()
 {
     auto reply = e2eGet("pelk/iam");

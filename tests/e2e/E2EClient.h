@@ -36,10 +36,9 @@ E2EReply e2eGet(const std::string& path);
 E2EReply e2ePost(const std::string& path, const PelkServerFields& fields);
 E2EReply e2eUpload(const std::string& path, const PelkServerParts& parts);
 
-// A site account: sign-up or sign-in; the user JSON of the answer (fails the test when there is
-// none) and the login cookie in the shared session.
+// A site account signed up: the user JSON of the answer (fails the test when there is none)
+// and the login cookie in the shared session.
 ns::Json e2eSignUp(const std::string& email, const std::string& password);
-ns::Json e2eSignIn(const std::string& email, const std::string& password);
 // The user JSON of "pelk/iam".
 std::optional<ns::Json> e2eWhoAmI();
 

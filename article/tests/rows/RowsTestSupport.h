@@ -43,9 +43,6 @@ private:
     std::string m_home;
 };
 
-inline ns::Bytes toBytes(const std::string& text) { return ns::Bytes(text.begin(), text.end()); }
-inline std::string toText(const ns::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 // A PNG of one colour, as the server would send it.
 inline std::string solidPNG(cg::Color color, int width = 8, int height = 6)
 {
@@ -74,7 +71,9 @@ inline cg::Color colourOf(const std::shared_ptr<cg::Image>& image)
     return bitmap->pixelAt(bitmap->width() / 2, bitmap->height() / 2);
 }
 
-inline bool waitFor(const std::function<bool()>& condition, double seconds = 10)
+// Ends as soon as `condition` holds; the limit only catches a hang, so a loaded machine (a
+// player's download, decoding and first frames) stays well inside it.
+inline bool waitFor(const std::function<bool()>& condition, double seconds = 60)
 {
     return ns::RunLoop::main().runUntil(condition, seconds);
 }

@@ -204,29 +204,6 @@ TEST(Image, FilesScaleAndMissingFiles)
     std::filesystem::remove_all(dir);
 }
 
-TEST(Bitmap, CroppingIsClippedToTheBitmap)
-{
-    auto bitmap = quadrants(40, 30);
-    struct Case { Rect rect; int w, h; Color topLeft; };
-    const Case cases[] = {
-        {{20, 0, 20, 15}, 20, 15, green},
-        {{-10, -10, 20, 20}, 10, 10, red},          // reaches beyond the top left
-        {{30, 20, 100, 100}, 10, 10, halfWhite},   // beyond the bottom right
-        {{0.5, 15.2, 10, 5}, 11, 6, blue},         // made whole outwards
-    };
-    for (const Case& c : cases) {
-        auto crop = Bitmap::createWithImageInRect(bitmap, c.rect);
-        ASSERT_TRUE(crop) << c.rect.origin.x;
-        EXPECT_EQ(crop->width(), c.w);
-        EXPECT_EQ(crop->height(), c.h);
-        EXPECT_TRUE(near(crop->pixelAt(0, 0), c.topLeft)) << c.rect.origin.x;
-    }
-    EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, {50, 50, 10, 10}));
-    EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, {40, 0, 10, 10}));
-    EXPECT_FALSE(Bitmap::createWithImageInRect(bitmap, Rect::null()));
-    EXPECT_FALSE(Bitmap::createWithImageInRect(nullptr, {0, 0, 1, 1}));
-}
-
 TEST(Image, ScaledDrawingKeepsEveryQuadrantInPlace)
 {
     // Stored 40 x 30, shown turned clockwise as 30 x 40: blue top-left, red top-right,

@@ -33,6 +33,22 @@ std::string words(std::size_t length, std::size_t paragraph)
     return text;
 }
 
+// Words in no repeating order, as prose has them: after an edit its lines soon start where they
+// did, which a text of a few words over and over may never do.
+std::string prose(std::size_t length, unsigned seed = 1)
+{
+    static const char* const list[] = {"a", "notes", "on", "the", "engine", "and", "its", "moving", "parts", "é",
+        "slowly", "written", "by", "hand", "over", "several", "long", "winters"};
+    std::string text;
+    while (text.size() < length) {
+        seed = seed * 1103515245u + 12345u;
+        if (!text.empty())
+            text += " ";
+        text += list[(seed >> 16) % std::size(list)];
+    }
+    return text;
+}
+
 TextAttributes attributes() { return TextAttributes{.font = Font::systemFontOfSize(14)}; }
 
 // The caret and size one Pango layout of the whole text gives.
@@ -106,10 +122,11 @@ void expectSameAsOneLayout(const TextLayout& layout, const std::string& text, do
     }
 }
 
-std::vector<std::uint8_t> pixels(const TextLayout& layout, Size size)
+// The alpha values of the band [top, top + size.height) of the drawn layout.
+std::vector<std::uint8_t> pixels(const TextLayout& layout, Size size, double top = 0)
 {
     beginImageContextWithOptions(size, false, 1);
-    layout.drawInRect(*currentContext(), Rect(Point(), size));
+    layout.drawInRect(*currentContext(), Rect(0, -top, size.width, top + size.height));
     auto image = imageFromCurrentImageContext();
     endImageContext();
     auto bitmap = image->CGImage();
@@ -233,4 +250,60 @@ TEST(LongText, TheSharedCacheStaysWithinItsBudgetWhateverIsLaidOut)
     EXPECT_LE(TextLayoutCache::shared().bytes(), std::size_t(24) << 20);
     EXPECT_LT(TextLayoutCache::shared().size(), 300u);
     TextLayout::clearCache();
+}
+
+TEST(LongText, AnEditInALongParagraphLaysOutOnlyThePiecesWhoseLinesItChanged)
+{
+    // Text pasted without line breaks: one paragraph of about fifty pieces.
+    TextLayoutOptions options;
+    options.width = 300;
+    std::string text = prose(100000);
+    auto layout = TextLayout::make(AttributedString(text, attributes()), options);
+    ASSERT_GT(layout->blocksMade(), 40u);
+    struct Edit {
+        const char* what;
+        std::size_t at, remove;
+        std::string insert;
+        std::size_t mostPieces;
+    } edits[] = {
+        {"a letter at the end", std::string::npos, 0, "z", 2},
+        {"a letter in the middle", 50001, 0, "q", 2},
+        {"a letter taken out", 60000, 1, "", 2},
+        {"a word at the start", 0, 0, "word ", 2},
+        {"a line break in the middle", 40000, 0, "\n", 6},
+        {"the line break taken out", 40000, 1, "", 6},
+        {"a paste of 3,000 characters", 70000, 0, prose(3000, 7), 5},
+        {"a letter before the é", text.find("\xC3\xA9"), 0, "\xC3\xA9", 2},
+    };
+    for (const auto& e : edits) {
+        std::size_t at = std::min(e.at, text.size());
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;  // on a character's first byte
+        text.replace(at, e.remove, e.insert);
+        auto edited = TextLayout::make(AttributedString(text, attributes()), options, layout);
+        EXPECT_LE(edited->blocksMade(), e.mostPieces) << e.what;
+        auto fresh = TextLayout::make(AttributedString(text, attributes()), options);
+        EXPECT_EQ(edited->size(), fresh->size()) << e.what;
+        EXPECT_EQ(edited->lineCount(), fresh->lineCount()) << e.what;
+        for (std::size_t i = 0; i <= text.size(); i += 211)
+            ASSERT_EQ(edited->caretRectForIndex(i, 300), fresh->caretRectForIndex(i, 300)) << e.what << " at " << i;
+        // Drawn the same where the edit is, and at the end.
+        double y = fresh->caretRectForIndex(ns::utf16Length(std::string_view(text).substr(0, at)), 300).origin.y;
+        for (double top : {std::max(0.0, y - 100), fresh->size().height - 200})
+            EXPECT_EQ(pixels(*edited, {300, 200}, top), pixels(*fresh, {300, 200}, top)) << e.what << " at y " << top;
+        layout = edited;
+    }
+}
+
+TEST(LongText, AnEditThatMovesEveryLineAfterItLaysThemAllOutAgain)
+{
+    // A word broken into lines letter by letter: one letter more moves every later line.
+    TextLayoutOptions options;
+    options.width = 200;
+    std::string text(9000, 'w');
+    auto layout = TextLayout::make(AttributedString(text, attributes()), options);
+    text.insert(100, "i");
+    auto edited = TextLayout::make(AttributedString(text, attributes()), options, layout);
+    expectSameAsOneLayout(*edited, text, 200, "a letter near the start");
+    EXPECT_EQ(edited->blocksMade(), TextLayout::make(AttributedString(text, attributes()), options)->blocksMade());
 }

@@ -30,3 +30,22 @@ TEST(TextLayoutCache, EvictsTheLeastRecentlyUsedByCountAndBytes)
     EXPECT_EQ(byBytes.hits(), 1u);
     EXPECT_EQ(byBytes.misses(), 1u);
 }
+
+TEST(TextLayoutCache, KeepsTextsUpToOneMebibyteAndLaysOutLongerOnesForTheirHolderAlone)
+{
+    // A title in one line costs a few lines whatever its length, so only the limit is measured.
+    TextLayoutOptions options{.width = 300, .numberOfLines = 1, .lineBreakMode = LineBreakMode::byTruncatingTail};
+    TextLayout::clearCache();
+    struct Case {
+        std::size_t bytes;
+        bool cached;
+    } cases[] = {{std::size_t(1) << 20, true}, {(std::size_t(1) << 20) + 1, false}};
+    for (const auto& c : cases) {
+        std::string text(c.bytes, 'w');
+        auto first = TextLayout::make(text, {}, options);
+        auto second = TextLayout::make(text, {}, options);
+        EXPECT_EQ(first == second, c.cached) << c.bytes << " bytes";
+        EXPECT_EQ(first->text().string().size(), c.bytes);
+    }
+    TextLayout::clearCache();
+}

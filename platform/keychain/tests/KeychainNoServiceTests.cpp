@@ -25,19 +25,20 @@ auto onKeychain(Work work) -> decltype(work())
 TEST(KeychainWithoutService, EveryCallFailsClearlyAndNothingIsStored)
 {
     const GenericPassword item{"LastDjangoAccountPassword", "ann@example.com", "group.velmoraHub"};
-    std::string error;
+    KeychainError error;
     EXPECT_FALSE(onKeychain([&] { return Keychain::setPassword(item, "secret", &error); }));
-    EXPECT_NE(error.find("Keychain unavailable: no Secret Service answers"), std::string::npos) << error;
-    EXPECT_TRUE(Keychain::isUnavailable(error));
+    EXPECT_EQ(error.kind, KeychainError::Kind::unavailable);
+    EXPECT_NE(error.message.find("Keychain unavailable: no Secret Service answers"), std::string::npos) << error.message;
 
-    error.clear();
+    error = {};
     EXPECT_EQ(onKeychain([&] { return Keychain::password(item, &error); }), std::nullopt);
-    EXPECT_NE(error.find("no Secret Service"), std::string::npos) << error;
+    EXPECT_EQ(error.kind, KeychainError::Kind::unavailable) << "no service is no missing item";
+    EXPECT_NE(error.message.find("no Secret Service"), std::string::npos) << error.message;
 
-    error.clear();
+    error = {};
     EXPECT_FALSE(onKeychain([&] { return Keychain::removePassword(item, &error); }));
-    EXPECT_NE(error.find("no Secret Service"), std::string::npos) << error;
-    EXPECT_TRUE(Keychain::isUnavailable(error));
+    EXPECT_EQ(error.kind, KeychainError::Kind::unavailable) << "no service is no missing item";
+    EXPECT_NE(error.message.find("no Secret Service"), std::string::npos) << error.message;
 
     // No file anywhere in the session's fresh folders: there is no fallback store.
     for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {

@@ -70,31 +70,31 @@ auto onKeychain(Work work) -> decltype(work())
     return std::move(**result);
 }
 
-// Each call's answer and its error text, taken back to the caller's `error`.
+// Each call's answer and its error, taken back to the caller's `error`.
 template <typename Call>
-auto withError(std::string* error, Call call)
+auto withError(KeychainError* error, Call call)
 {
-    auto [value, text] = onKeychain([call = std::move(call)] {
-        std::string text;
-        auto value = call(&text);
-        return std::pair(value, text);
+    auto [value, failure] = onKeychain([call = std::move(call)] {
+        KeychainError failure;
+        auto value = call(&failure);
+        return std::pair(value, failure);
     });
     if (error)
-        *error = text;
+        *error = failure;
     return value;
 }
 
-std::optional<std::string> password(const GenericPassword& item, std::string* error = nullptr)
+std::optional<std::string> password(const GenericPassword& item, KeychainError* error = nullptr)
 {
-    return withError(error, [item](std::string* text) { return Keychain::password(item, text); });
+    return withError(error, [item](KeychainError* failure) { return Keychain::password(item, failure); });
 }
-bool setPassword(const GenericPassword& item, const std::string& secret, std::string* error = nullptr)
+bool setPassword(const GenericPassword& item, const std::string& secret, KeychainError* error = nullptr)
 {
-    return withError(error, [item, secret](std::string* text) { return Keychain::setPassword(item, secret, text); });
+    return withError(error, [item, secret](KeychainError* failure) { return Keychain::setPassword(item, secret, failure); });
 }
-bool removePassword(const GenericPassword& item, std::string* error = nullptr)
+bool removePassword(const GenericPassword& item, KeychainError* error = nullptr)
 {
-    return withError(error, [item](std::string* text) { return Keychain::removePassword(item, text); });
+    return withError(error, [item](KeychainError* failure) { return Keychain::removePassword(item, failure); });
 }
 
 } // namespace
@@ -102,13 +102,13 @@ bool removePassword(const GenericPassword& item, std::string* error = nullptr)
 TEST(Keychain, RoundTripReplaceAndRemove)
 {
     const GenericPassword item{"LastDjangoAccountPassword", "ann@example.com", ""};
-    std::string error;
+    KeychainError error;
     EXPECT_EQ(password(item, &error), std::nullopt);
-    EXPECT_EQ(error, ""); // missing is not a failure
+    EXPECT_EQ(error.kind, KeychainError::Kind::none) << "missing is not a failure: " << error.message;
 
-    ASSERT_TRUE(setPassword(item, "first secret", &error)) << error;
+    ASSERT_TRUE(setPassword(item, "first secret", &error)) << error.message;
     EXPECT_EQ(password(item, &error), std::optional<std::string>("first secret"));
-    ASSERT_TRUE(setPassword(item, "ünïcode ключ", &error)) << error;
+    ASSERT_TRUE(setPassword(item, "ünïcode ключ", &error)) << error.message;
     EXPECT_EQ(password(item), std::optional<std::string>("ünïcode ключ"));
 
     // Service, account and group each tell items apart.
@@ -116,12 +116,13 @@ TEST(Keychain, RoundTripReplaceAndRemove)
     EXPECT_EQ(password({"password", item.account, ""}), std::nullopt);
     EXPECT_EQ(password({item.service, item.account, "group.velmoraHub"}), std::nullopt);
 
-    EXPECT_TRUE(removePassword(item, &error)) << error;
+    EXPECT_TRUE(removePassword(item, &error)) << error.message;
+    EXPECT_EQ(error.kind, KeychainError::Kind::none);
     EXPECT_EQ(password(item, &error), std::nullopt);
-    EXPECT_EQ(error, "");
+    EXPECT_EQ(error.kind, KeychainError::Kind::none);
     EXPECT_FALSE(removePassword(item, &error));
-    EXPECT_EQ(error, "Keychain item not found");
-    EXPECT_FALSE(Keychain::isUnavailable(error)) << "a missing item is no missing service";
+    EXPECT_EQ(error.kind, KeychainError::Kind::notFound) << "a missing item is no missing service";
+    EXPECT_EQ(error.message, "Keychain item not found");
 }
 
 TEST(Keychain, TheSharedGroupItemIsReadByAnotherProcessAndNeverStoredInTheClear)

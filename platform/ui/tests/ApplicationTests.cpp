@@ -209,8 +209,9 @@ TEST(ApplicationTests, StandardEntriesEditTheFirstResponderAndCloseEndsTheProgra
     EXPECT_EQ(ui::Pasteboard::generalPasteboard().string(), "copy me");
     field->setSecureTextEntry(true);
     EXPECT_EQ(enabled(), "0011") << "a password is not cut or copied";
+    ui::Pasteboard::generalPasteboard().setString("pasted");
     backend->pressKey("v", ui::KeyModifierFlags::Control);
-    EXPECT_EQ(field->text(), "copy me") << "the entry follows the focused field";
+    EXPECT_EQ(field->text(), "pasted") << "the entry follows the focused field, and pastes over its selection";
     field->removeFromSuperview();
 
     // Close Window and Quit end the program as the close button does: background, then the loop stops.

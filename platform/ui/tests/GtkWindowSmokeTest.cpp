@@ -42,15 +42,20 @@ TEST(GtkWindowSmoke, ClickAndTypeIntoARealWindow)
     ASSERT_TRUE(backend) << "GTK could not open the display";
     window->makeKeyAndVisible();
     auto& loop = ns::RunLoop::main();
-    ASSERT_TRUE(loop.runUntil([&] { return gtk_widget_get_mapped(backend->drawingArea()); }, 5));
-    loop.runFor(0.3);
+    // The waits end as soon as what they wait for holds; their limit only catches a hang.
+    const double hang = 30;
+    ASSERT_TRUE(loop.runUntil([&] { return gtk_widget_get_mapped(backend->drawingArea()); }, hang));
+    // GTK's first frame through to the X server and the window viewable there: a click before
+    // that lands on the root window behind it.
+    ASSERT_TRUE(loop.runUntil([&] { return backend->framesDrawn() > 0; }, hang)) << "GTK drew no frame";
+    gdk_display_sync(gtk_widget_get_display(backend->gtkWindow()));
 
-    ASSERT_TRUE(xdotool("search --sync --name PelkSmoke mousemove --window %1 90 40 click 1"));
-    ASSERT_TRUE(loop.runUntil([&] { return clicks == 1; }, 5)) << "the click did not reach the button";
+    ASSERT_TRUE(xdotool("search --sync --onlyvisible --name PelkSmoke mousemove --window %1 90 40 click 1"));
+    ASSERT_TRUE(loop.runUntil([&] { return clicks == 1; }, hang)) << "the click did not reach the button";
     ASSERT_TRUE(xdotool("search --name PelkSmoke mousemove --window %1 60 105 click 1"));
-    ASSERT_TRUE(loop.runUntil([&] { return field->isFirstResponder(); }, 5)) << "the field did not take the focus";
+    ASSERT_TRUE(loop.runUntil([&] { return field->isFirstResponder(); }, hang)) << "the field did not take the focus";
     ASSERT_TRUE(xdotool("type --delay 20 hello"));
-    ASSERT_TRUE(loop.runUntil([&] { return field->text() == "hello"; }, 5)) << "typed: \"" << field->text() << "\"";
+    ASSERT_TRUE(loop.runUntil([&] { return field->text() == "hello"; }, hang)) << "typed: \"" << field->text() << "\"";
     loop.runFor(0.2);
 
     // The window as GTK shows it.

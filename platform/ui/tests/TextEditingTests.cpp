@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextField.h"
@@ -319,5 +320,55 @@ TEST(TextEditing, WordAndParagraphRangesAroundAnIndex)
         editor.setText(c.text);
         EXPECT_EQ(editor.wordRangeAt(c.index), c.word);
         EXPECT_EQ(editor.paragraphRangeAt(c.index), c.paragraph);
+    }
+}
+
+TEST(TextEditing, IndexesAndEditsAgreeWithTheWholeTextInWhateverOrderTheyCome)
+{
+    // The editor finds bytes from where it last looked; the answers must be the ones a walk from
+    // the start gives, after jumps back and forth and after edits, in texts of one- to four-byte
+    // characters (surrogate pairs) and in one that is not valid UTF-8.
+    const std::string pieces[] = {"a", " ", "\xC3\xA9", "\xE4\xBD\xA0", "\xF0\x9F\x98\x80", "\n"};
+    for (bool valid : {true, false}) {
+        SCOPED_TRACE(valid ? "valid text" : "invalid text");
+        unsigned seed = 7;
+        auto next = [&](unsigned n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        std::string text = valid ? "" : "\xFF\x80z\xE4\xBD";
+        for (int i = 0; i < 300; ++i)
+            text += pieces[next(std::size(pieces))];
+        TextEditor editor;
+        editor.setText(text);
+        auto snapped = [&](size_t i) {
+            return ns::utf16Length(std::string_view(text).substr(0, ns::byteOffsetOfUTF16Index(text, i)));
+        };
+        for (int step = 0; step < 400; ++step) {
+            size_t length = ns::utf16Length(text);
+            ASSERT_EQ(editor.length(), length);
+            size_t i = next(unsigned(length + 3)), n = next(8);
+            SCOPED_TRACE("step " + std::to_string(step) + " at " + std::to_string(i));
+            size_t at = ns::byteOffsetOfUTF16Index(text, i);
+            ASSERT_EQ(editor.clampedRange({i, 0}).location, std::min(snapped(i), length));
+            ASSERT_EQ(editor.substring({i, n}), ns::substringWithRange(text, i, n));
+            if (i > 0 && i <= length) {
+                size_t start = at;
+                do
+                    --start;
+                while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
+                ASSERT_EQ(editor.previousIndex(i), i - ns::utf16Length(std::string_view(text).substr(start, at - start)));
+            }
+            if (step % 3 == 0 && valid) {
+                // An edit: the text as the whole-text walk places it.
+                std::string insert = pieces[next(std::size(pieces))] + pieces[next(std::size(pieces))];
+                size_t from = snapped(std::min(i, length)), to = snapped(std::min(i + n, length));
+                text.replace(ns::byteOffsetOfUTF16Index(text, from), ns::byteOffsetOfUTF16Index(text, to)
+                    - ns::byteOffsetOfUTF16Index(text, from), insert);
+                editor.replace({i, n}, insert);
+                ASSERT_EQ(editor.text(), text);
+                ASSERT_EQ(editor.caret(), from + ns::utf16Length(insert));
+            }
+        }
     }
 }
