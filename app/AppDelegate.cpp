@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/NSServerAddress.h"
+#include "article/edit/UIArticleEditCopyJournal.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
@@ -26,9 +27,11 @@ std::weak_ptr<AppDelegate> AppDelegate::weakSelf()
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application&, const ns::Json&)
 {
     // Half-written files of a run that was killed (a conversion's output, a cache entry's
-    // file) go before anything of this run writes beside them.
+    // file) go before anything of this run writes beside them, and so do the movie copies its
+    // editor made for a save that never happened.
     PelkCache::sharePelkCache().removeLeftovers();
     av::AssetExportSession::removeLeftovers(ns::documentsDirectory());
+    UIArticleEditCopyJournal::shared().removeRecorded();
     PelkRequestManager::defaultPelkRequestManager().setPrintLog(true);
     // The smallest window in which every screen's bars and buttons fit; the login screen
     // scrolls when the window is shorter than its content.

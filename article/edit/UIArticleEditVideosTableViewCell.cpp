@@ -1,5 +1,6 @@
 #include "article/edit/UIArticleEditVideosTableViewCell.h"
 
+#include "article/edit/UIArticleEditCopyJournal.h"
 #include "article/media/NSArticleFileURL.h"
 #include "article/media/NSMov2Mp4.h"
 #include "platform/foundation/Device.h"
@@ -39,14 +40,23 @@ std::string UIArticleEditVideosTableViewCell::freeDocumentsPath(const std::strin
 void UIArticleEditVideosTableViewCell::forgetCopy(const std::string& path)
 {
     m_copies.erase(std::remove(m_copies.begin(), m_copies.end(), path), m_copies.end());
+    UIArticleEditCopyJournal::shared().forget(path);
 }
 
 void UIArticleEditVideosTableViewCell::removeCopies()
 {
-    for (const auto& copy : m_copies)
-        if (!pendingTargets().count(copy))
-            ns::FileManager::removeItem(copy);
-    m_copies.clear();
+    // A conversion still running keeps its target: it removes its output itself once its strip
+    // is gone, and a strip that lives on removes it with the rest later.
+    std::vector<std::string> running;
+    for (const auto& copy : m_copies) {
+        if (pendingTargets().count(copy)) {
+            running.push_back(copy);
+            continue;
+        }
+        ns::FileManager::removeItem(copy);
+        UIArticleEditCopyJournal::shared().forget(copy);
+    }
+    m_copies = std::move(running);
 }
 
 std::shared_ptr<UIArticleEditVideosTableViewCell> UIArticleEditVideosTableViewCell::make(ui::TableViewCellStyle style,
@@ -143,6 +153,7 @@ void UIArticleEditVideosTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePi
     // movies of one name from two folders, or the picked movie itself) already has it.
     std::string target = freeDocumentsPath(ns::lastPathComponent(sourcePath));
     pendingTargets().insert(target);
+    UIArticleEditCopyJournal::shared().record(target);
     m_copies.push_back(target);
     auto item = std::make_shared<NSArticleVideoObject>();
     item->setVideoFile(target);
@@ -165,16 +176,21 @@ void UIArticleEditVideosTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePi
                 ns::FileManager::removeItem(target);
                 if (strip)
                     strip->forgetCopy(target);
+                else
+                    UIArticleEditCopyJournal::shared().forget(target);
                 shown->dismissViewControllerAnimated(true, [strip, name] {
                     if (strip)
                         presentRefusal("copy", {name});
                 });
                 return;
             }
-            if (strip)
+            if (strip) {
                 strip->addVideoItemWith(item);
-            else
-                ns::FileManager::removeItem(target); // its editor has ended
+            } else {
+                // Its editor has ended.
+                ns::FileManager::removeItem(target);
+                UIArticleEditCopyJournal::shared().forget(target);
+            }
             shown->dismissViewControllerAnimated(true);
         });
     });
@@ -194,12 +210,14 @@ void UIArticleEditVideosTableViewCell::didPickDocumentsAtURLs(ui::DocumentPicker
         std::string name = ns::format("%d_", int(ns::random32() % 1000000)) + ns::lastPathComponent(path);
         std::string target = freeDocumentsPath(name);
         // A copy that failed (unreadable, a full disk) leaves nothing to upload: refused.
+        UIArticleEditCopyJournal::shared().record(target);
         if (ns::FileManager::copyItem(path, target)) {
             m_copies.push_back(target);
             auto item = std::make_shared<NSArticleVideoObject>();
             item->setVideoFile(target);
             addVideoItemWith(item);
         } else {
+            UIArticleEditCopyJournal::shared().forget(target);
             uncopied.push_back(ns::lastPathComponent(path));
         }
         NSArticleFileURL::stopAccessingSecurityScopedResource(url);

@@ -1,5 +1,9 @@
 #include "platform/media/FrameScaler.h"
 
+#include "platform/media/MediaFile.h"
+
+#include <cstring>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -24,15 +28,20 @@ VideoFrame FrameScaler::toVideoFrame(const AVFrame* frame, int width, int height
     VideoFrame bitmap;
     bitmap.width = width > 0 ? width : frame->width;
     bitmap.height = height > 0 ? height : frame->height;
-    bitmap.pixels.assign(size_t(bitmap.stride()) * bitmap.height, 0);
-    m_context = sws_getCachedContext(m_context, frame->width, frame->height,
-        AVPixelFormat(frame->format), bitmap.width, bitmap.height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-        nullptr, nullptr, nullptr);
-    if (!m_context)
+    if (bitmap.empty())
         return {};
-    uint8_t* planes[4] = {bitmap.pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {bitmap.stride(), 0, 0, 0};
-    sws_scale(m_context, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    // The scaler's vector code writes whole blocks of pixels past a row's end (a 360-wide row
+    // took 368), so it writes into a frame laid out by FFmpeg for it and the rows are copied.
+    FramePtr scaled = makeFrame();
+    scaled->format = AV_PIX_FMT_BGRA;
+    scaled->width = bitmap.width;
+    scaled->height = bitmap.height;
+    if (av_frame_get_buffer(scaled.get(), 0) < 0 || !scale(frame, scaled.get()))
+        return {};
+    bitmap.pixels.resize(size_t(bitmap.stride()) * bitmap.height);
+    for (int y = 0; y < bitmap.height; ++y)
+        std::memcpy(&bitmap.pixels[size_t(y) * bitmap.stride()], scaled->data[0] + size_t(y) * scaled->linesize[0],
+            size_t(bitmap.stride()));
     return bitmap;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/notify/NotificationSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -240,6 +241,49 @@ bool DesktopTest::waitFor(const std::function<bool()>& condition, double seconds
     return ns::RunLoop::main().runUntil(condition, seconds);
 }
 
+namespace {
+
+bool holdsText(GtkWidget* widget, const std::string& text)
+{
+    if (GTK_IS_EDITABLE(widget)) {
+        const char* shown = gtk_editable_get_text(GTK_EDITABLE(widget));
+        if (shown && text == shown)
+            return true;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (holdsText(child, text))
+            return true;
+    return false;
+}
+
+// Whether a text field of the dialog of that title shows `text`.
+bool dialogEntryHolds(const std::string& title, const std::string& text)
+{
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+        const char* named = gtk_window_get_title(GTK_WINDOW(window));
+        const bool holds = named && title == named && holdsText(window, text);
+        g_object_unref(window);
+        if (holds)
+            return true;
+    }
+    return false;
+}
+
+}
+
+void DesktopTest::pickFile(const std::string& chooserTitle, const std::string& path)
+{
+    const std::string dialog = "xdotool search --onlyvisible --name '" + chooserTitle + "'";
+    ASSERT_TRUE(waitFor([&] { return std::system((dialog + " >/dev/null 2>&1").c_str()) == 0; })) << "no file chooser";
+    std::string typing = "timeout 20 " + dialog + " windowfocus --sync key --delay 50 ctrl+l type --delay 20 '" + path + "'";
+    ASSERT_EQ(std::system(typing.c_str()), 0) << typing;
+    // Typed keys arrive when GTK has handled them, so Return goes only after the text is there.
+    ASSERT_TRUE(waitFor([&] { return dialogEntryHolds(chooserTitle, path); })) << "the location entry never held the path";
+    ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
+}
+
 bool DesktopTest::drawFrame()
 {
     window().setNeedsDisplayOfWindow();
@@ -342,6 +386,18 @@ std::shared_ptr<UIArticleListTableViewController> DesktopTest::openList(long row
         return list && !list->tableView()->visibleCells().empty() && !window().needsDisplay();
     })) << "the list never showed rows";
     return list;
+}
+
+void DesktopTest::clickFirstOwnArticleDetail()
+{
+    auto list = openList(1);
+    ASSERT_TRUE(list);
+    std::shared_ptr<ui::TableViewCell> row;
+    ASSERT_TRUE(waitFor([&] {
+        row = list->tableView()->cellForRowAtIndexPath({0, 0});
+        return row && !row->accessoryButtonFrame().isEmpty() && !window().needsDisplay();
+    })) << "My articles shows no row with a detail button";
+    click(pointOf(*row, row->accessoryButtonFrame().center()));
 }
 
 std::shared_ptr<PelkLoginViewController> DesktopTest::openLogin()

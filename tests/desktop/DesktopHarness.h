@@ -103,6 +103,9 @@ protected:
     void clickRow(ui::TableView& table, const ui::IndexPath& path);
     // "Articles" (0) or "My articles" (1) from the settings table; the list once its rows show.
     std::shared_ptr<UIArticleListTableViewController> openList(long row);
+    // Settings, "My articles", and a click on the first row's detail button, which opens the
+    // editor of that article (wait for it).
+    void clickFirstOwnArticleDetail();
     // The newest seeded article (pictures, a video, a recording, files and comments), clicked
     // in `list`; its screen once it is taller than the window.
     std::shared_ptr<UIArticleViewController> openTallArticle(UIArticleListTableViewController& list);
@@ -111,6 +114,9 @@ protected:
     std::shared_ptr<PelkLoginViewController> openLogin();
     // A click into a text field, waiting until it edits.
     void focus(ui::TextField& field);
+    // In the GTK file chooser of that title (in this process), once it shows: `path` typed into
+    // its location entry with real keys and, once the entry holds it, Return.
+    void pickFile(const std::string& chooserTitle, const std::string& path);
     // The window as the X server shows it (ImageMagick's import), as
     // build/test-output/desktop/NAME.png; returns the path.
     std::string screenshot(const std::string& name);

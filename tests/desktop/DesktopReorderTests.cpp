@@ -74,14 +74,7 @@ TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSit
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
     // Settings, "My articles", then the article's detail button opens the editor.
-    auto list = openList(1);
-    ASSERT_TRUE(list);
-    std::shared_ptr<ui::TableViewCell> row;
-    ASSERT_TRUE(waitFor([&] {
-        row = list->tableView()->cellForRowAtIndexPath({0, 0});
-        return row && !row->accessoryButtonFrame().isEmpty() && !window().needsDisplay();
-    })) << "My articles shows no row with a detail button";
-    click(pointOf(*row, row->accessoryButtonFrame().center()));
+    ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
 
     std::shared_ptr<UIArticleEditViewController> editor;
     std::shared_ptr<UIArticleEditImagesTableViewCell> strip;

@@ -1,11 +1,13 @@
 // The strips' pickers: which picker each add tile opens on which idiom, and how what the user
 // picks becomes items, with real pictures, movies and recordings made here.
+#include "article/edit/UIArticleEditCopyJournal.h"
 #include "article/edit/UIArticleEditFileTableViewCell.h"
 #include "article/edit/UIArticleEditImagesTableViewCell.h"
 #include "article/edit/UIArticleEditMP3TableViewCell.h"
 #include "article/edit/UIArticleEditVideosTableViewCell.h"
 #include "article/tests/edit/EditTestSupport.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Path.h"
 #include "platform/media/Asset.h"
 #include "platform/media/tests/TestMovie.h"
@@ -15,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <iostream>
 #include <regex>
 
 #include <sys/stat.h>
@@ -471,3 +476,117 @@ TEST(StripPickers, LocationTextIsCutByPositionAndLaterEntriesWin)
 }
 
 } // namespace
+
+// Movie copies that outlive their editor: each is written down before it is made, so the
+// editor's end, the program's end and, after a killed run, the next start remove them; a file
+// of the user's, even one lying in Documents beside them, is never touched.
+namespace {
+
+struct CopyScene {
+    std::string documents = testHome().documents();
+    std::string userMovie; // the user's own, in Documents
+    std::string libraryMovie;
+
+    explicit CopyScene(const std::string& folder)
+    {
+        av::test::MovieSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        spec.seconds = 0.5;
+        spec.container = "mp4";
+        userMovie = documents + "/clip.mp4";
+        av::test::makeMovie(userMovie, spec);
+        spec.container = "mov";
+        libraryMovie = folder + "/portrait.mov";
+        av::test::makeMovie(libraryMovie, spec);
+    }
+    // The user picks their own clip.mp4 as a file and portrait.mov from the library.
+    std::vector<std::string> pickBoth(PickerStage<UIArticleEditVideosTableViewCell>& stage) const
+    {
+        stage.strip->setVideosArray(UIArticleEditVideosTableViewCell::Items {});
+        stage.answer = std::vector<std::string> {userMovie};
+        stage.tapAddTile();
+        stage.choose("File");
+        stage.answer = std::vector<std::string> {libraryMovie};
+        stage.tapAddTile();
+        stage.choose("Photo");
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.counter->counted == 2; }, 60));
+        std::vector<std::string> copies;
+        for (auto& item : *stage.strip->videosArray())
+            copies.push_back(*item->videoFile());
+        return copies;
+    }
+    std::vector<std::string> journalLines() const
+    {
+        std::ifstream in(UIArticleEditCopyJournal::journalPath());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST(MovieCopies, TheEditorsEndRemovesItsCopiesAndTheirJournalLinesOnly)
+{
+    CopyScene scene(av::test::makeTemporaryFolder());
+    PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Mac);
+    auto copies = scene.pickBoth(stage);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(scene.journalLines(), copies) << "written down, in the home folder, before the editor ends";
+    for (auto& copy : copies)
+        EXPECT_TRUE(std::filesystem::exists(copy));
+
+    stage.strip->removeCopies();
+    for (auto& copy : copies)
+        EXPECT_FALSE(std::filesystem::exists(copy)) << copy;
+    EXPECT_TRUE(scene.journalLines().empty());
+    EXPECT_TRUE(std::filesystem::exists(scene.userMovie)) << "the user's own file stays";
+    EXPECT_TRUE(std::filesystem::exists(scene.libraryMovie));
+}
+
+TEST(MovieCopies, AKilledRunsCopiesGoAtTheNextStartAndTheProgramsEndTakesAnOpenEditorsCopies)
+{
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares this process's home folder
+    CopyScene scene(av::test::makeTemporaryFolder());
+    // A user's file of a copy's kind beside them, which no journal names.
+    std::string unnamed = scene.documents + "/123456_clip.mp4";
+    std::filesystem::copy_file(scene.userMovie, unnamed);
+
+    // kill -9 with the editor open and both copies made.
+    EXPECT_EXIT(
+        {
+            PickerStage<UIArticleEditVideosTableViewCell> stage(ns::UserInterfaceIdiom::Mac);
+            scene.pickBoth(stage);
+            kill(getpid(), SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    auto left = scene.journalLines();
+    ASSERT_EQ(left.size(), 2u) << "the killed run wrote its copies down";
+    for (auto& copy : left)
+        EXPECT_TRUE(std::filesystem::exists(copy)) << "the kill left " << copy;
+
+    // The next start.
+    EXPECT_EQ(UIArticleEditCopyJournal::shared().removeRecorded(), 2);
+    for (auto& copy : left)
+        EXPECT_FALSE(std::filesystem::exists(copy)) << copy;
+    EXPECT_TRUE(scene.journalLines().empty());
+    for (auto& kept : {scene.userMovie, unnamed, scene.libraryMovie})
+        EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+
+    // The program quits with the editor still open: its strip never ends, the program does.
+    EXPECT_EXIT(
+        {
+            auto* stage = new PickerStage<UIArticleEditVideosTableViewCell>(ns::UserInterfaceIdiom::Mac);
+            for (auto& copy : scene.pickBoth(*stage))
+                std::cerr << "copied " << copy << "\n";
+            testHome().path.clear(); // the home folder is this test's, which removes it
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "copied");
+    EXPECT_TRUE(scene.journalLines().empty());
+    auto names = ns::FileManager::contentsOfDirectory(scene.documents).value_or(std::vector<std::string> {});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"123456_clip.mp4", "clip.mp4"})) << "only the user's files are left";
+}

@@ -82,15 +82,24 @@ void makeMovie(const std::string& path, const MovieSpec& spec)
     std::string encoded = withMatrix ? path + ".plain." + spec.container : path;
     std::string command = "/usr/bin/ffmpeg -nostdin -hide_banner -loglevel error -y";
     std::string duration = std::to_string(spec.seconds);
-    if (spec.video)
-        command += " -f lavfi -i " + quote("color=c=blue:s=" + std::to_string(spec.width) + "x" + std::to_string(spec.height)
-            + ":r=" + std::to_string(spec.rate) + ":d=" + duration + ",drawbox=x=0:y=0:w=iw/4:h=ih/4:c=red:t=fill");
+    if (spec.video) {
+        // The colour source makes even sides of at least 2 pixels: other sizes are scaled to,
+        // in a format that keeps odd sides.
+        bool plain = spec.width >= 2 && spec.height >= 2 && spec.width % 2 == 0 && spec.height % 2 == 0;
+        std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
+        std::string timing = ":r=" + std::to_string(spec.rate) + ":d=" + duration;
+        std::string source = plain ? "color=c=blue:s=" + size + timing
+                                   : "color=c=blue:s=32x32" + timing + ",format=yuv444p,scale=" + std::to_string(spec.width) + ":"
+                + std::to_string(spec.height);
+        command += " -f lavfi -i " + quote(source + ",drawbox=x=0:y=0:w=iw/4:h=ih/4:c=red:t=fill");
+    }
     if (spec.audio)
         command += " -f lavfi -i " + quote("sine=frequency=440:sample_rate=48000:duration=" + duration);
     for (const auto& [key, value] : spec.metadata)
         command += " -metadata " + quote(key + "=" + value);
+    // 4:2:0 needs even sides; odd ones keep every chroma sample.
     if (spec.video)
-        command += " -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+        command += std::string(" -c:v libx264 -preset ultrafast -pix_fmt ") + (spec.width % 2 || spec.height % 2 ? "yuv444p" : "yuv420p");
     if (spec.audio)
         command += spec.container == "mp3" ? " -c:a libmp3lame" : " -c:a aac";
     if (spec.container == "mov")
