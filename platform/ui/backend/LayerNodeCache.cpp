@@ -266,7 +266,8 @@ LayerNodeCache::Entry LayerNodeCache::build(const Layer& layer, const cg::Rect& 
         if (!child.coversAll)
             entry.coversAll = false;
         if (child.inner)
-            clipped.push_back(placed(child.inner, m, opacity));
+            if (NodeRef node = placed(child.inner, m, opacity))
+                clipped.push_back(std::move(node));
         entry.children.push_back(std::move(child));
     }
     if (!clipped.empty()) {

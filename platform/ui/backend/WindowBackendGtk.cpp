@@ -121,6 +121,9 @@ struct WindowBackendGtk::Signals {
                 gtk_snapshot_append_node(snapshot, node);
             backend->keepFrame(node);
         }
+        if (backend->m_frames == 0)
+            if (GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(backend->m_area)))
+                g_log("pelk-ui", G_LOG_LEVEL_DEBUG, "renderer: %s", G_OBJECT_TYPE_NAME(renderer)); // G_MESSAGES_DEBUG=pelk-ui
         ++backend->m_frames;
     }
     static void resize(int width, int height, void* self)

@@ -143,6 +143,17 @@ TEST_F(LayerNodeCacheTest, AFrameWithNothingChangedBuildsNothing)
     EXPECT_TRUE(cg::Rect(10, 10, 200, 30).contains(changed)) << "only the label's text changed";
 }
 
+TEST_F(LayerNodeCacheTest, ASquashedViewShowsNothingUntilItIsUnfolded)
+{
+    auto flat = colored({50, 50, 100, 40}, {0.3, 0.3, 0.9, 1});
+    flat->setTransform(cg::AffineTransform::makeScale(0, 1));
+    headless.window->addSubview(flat);
+    Node squashed = frame();
+    flat->setTransform(cg::AffineTransform());
+    Node unfolded = frame();
+    expectNear(ui::RenderNodeDiff::changedArea(squashed.node, unfolded.node), {50, 50, 100, 40});
+}
+
 // What a caret does on its own: blink (hidden, shown) and move with an arrow key. Each frame
 // redraws the caret's rectangles and draws no text again.
 TEST_F(LayerNodeCacheTest, ACaretBlinkOrMoveRedrawsOnlyTheCaret)
