@@ -9,6 +9,7 @@
 #include "platform/ui/backend/LayerNodeCache.h"
 #include "platform/ui/backend/RenderNodeDiff.h"
 #include "platform/ui/backend/WindowBackendGtk.h"
+#include "server/account/PelkEmailTextField.h"
 #include "server/account/PelkLoginViewController.h"
 
 #include <gtk/gtk.h>
@@ -37,6 +38,12 @@ bool near(const cg::Rect& a, const cg::Rect& b)
         && close(a.size.height, b.size.height);
 }
 
+std::string describe(const cg::Rect& r)
+{
+    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " + std::to_string(r.size.width)
+        + " x " + std::to_string(r.size.height) + ")";
+}
+
 class DesktopRedraw : public DesktopTest {};
 
 TEST_F(DesktopRedraw, ACaretBlinkOrMoveRedrawsOnlyTheCaret)
@@ -52,16 +59,17 @@ TEST_F(DesktopRedraw, ACaretBlinkOrMoveRedrawsOnlyTheCaret)
     ASSERT_TRUE(caret);
     auto caretInWindow = [&] { return email->convertRectTo(caret->frame(), nullptr); };
     // A frame made after the text arrived: it shows the caret at the end of the text.
-    cg::Rect atEnd = caretInWindow();
     int frames = backend().framesDrawn();
     email->setNeedsDisplay();
     ASSERT_TRUE(waitFor([&] { return backend().framesDrawn() > frames; }));
     KeptFrame shown(backend().lastFrame());
+    cg::Rect atEnd = caretInWindow(); // placed as the text was drawn
 
     // A blink: the caret hidden, then the frame that follows.
     caret->setHidden(true);
     ASSERT_TRUE(waitFor([&] { return !ui::RenderNodeDiff::changedArea(shown.get(), backend().lastFrame()).isNull(); }));
-    EXPECT_TRUE(near(ui::RenderNodeDiff::changedArea(shown.get(), backend().lastFrame()), atEnd));
+    cg::Rect blinked = ui::RenderNodeDiff::changedArea(shown.get(), backend().lastFrame());
+    EXPECT_TRUE(near(blinked, atEnd)) << describe(blinked) << " instead of the caret's " << describe(atEnd);
     EXPECT_EQ(backend().nodes().contentsDrawn(), 0);
     caret->setHidden(false);
     ASSERT_TRUE(waitFor([&] { return ui::RenderNodeDiff::changedArea(shown.get(), backend().lastFrame()).isNull(); }))
@@ -69,12 +77,14 @@ TEST_F(DesktopRedraw, ACaretBlinkOrMoveRedrawsOnlyTheCaret)
 
     // The Left key moves the caret one character back: its old and new rectangles change.
     key("Left");
-    ASSERT_TRUE(waitFor([&] { return caretInWindow().origin.x < atEnd.origin.x; }));
+    ASSERT_TRUE(waitFor([&] { return caretInWindow().origin.x < atEnd.origin.x; }))
+        << screenshot("redraw-caret-not-moved") << " editing: " << email->isEditing();
     cg::Rect moved = caretInWindow();
     ASSERT_TRUE(waitFor([&] {
         return ui::RenderNodeDiff::changedArea(shown.get(), backend().lastFrame()).contains(moved);
     }));
-    EXPECT_TRUE(near(ui::RenderNodeDiff::changedArea(shown.get(), backend().lastFrame()), atEnd.unionWith(moved)));
+    cg::Rect both = ui::RenderNodeDiff::changedArea(shown.get(), backend().lastFrame());
+    EXPECT_TRUE(near(both, atEnd.unionWith(moved))) << describe(both);
     screenshot("redraw-caret-moved");
 }
 

@@ -122,7 +122,7 @@ NodeRef placed(const NodeRef& inner, const cg::AffineTransform& m, double opacit
 
 NodeRef container(const std::vector<NodeRef>& parts, bool always = false)
 {
-    if (parts.empty())
+    if (parts.empty() && !always)
         return {};
     if (parts.size() == 1 && !always)
         return parts.front();
@@ -236,8 +236,8 @@ LayerNodeCache::Entry LayerNodeCache::build(const Layer& layer, const cg::Rect& 
     if (!entry.contentWhole)
         entry.coversAll = false;
 
-    // A layer with sublayers keeps one container for them, so one that hides or shows changes
-    // that container's list and not the kind of node around everything else.
+    // A layer with sublayers keeps its containers even when they hold one node or none, so a
+    // sublayer that hides or shows changes a container's list, not the kind of node around it.
     std::vector<NodeRef> clipped;
     if (entry.content)
         clipped.push_back(entry.content);
@@ -270,8 +270,9 @@ LayerNodeCache::Entry LayerNodeCache::build(const Layer& layer, const cg::Rect& 
                 clipped.push_back(std::move(node));
         entry.children.push_back(std::move(child));
     }
-    if (!clipped.empty()) {
-        NodeRef inner = container(clipped, !layer.sublayers().empty());
+    const bool hasSublayers = !layer.sublayers().empty();
+    if (!clipped.empty() || hasSublayers) {
+        NodeRef inner = container(clipped, hasSublayers);
         if (layer.masksToBounds()) {
             if (radius > 0) {
                 GskRoundedRect clip = rounded(bounds, radius);
@@ -291,7 +292,7 @@ LayerNodeCache::Entry LayerNodeCache::build(const Layer& layer, const cg::Rect& 
         GdkRGBA colors[4] = {rgba, rgba, rgba, rgba};
         parts.push_back(NodeRef(gsk_border_node_new(&outline, widths, colors)));
     }
-    entry.inner = container(parts);
+    entry.inner = container(parts, hasSublayers);
     return entry;
 }
 
