@@ -29,7 +29,7 @@ switches() {
 # thread that ends in between is not counted).
 wakeups() {
   xdotool mousemove 1270 1010
-  sleep 1
+  sleep "${SETTLE_SECONDS:-3}" # what the last input started (a frame, a fade) ends first
   local before after
   before=$(switches "$1")
   sleep "$idle"
