@@ -1,5 +1,7 @@
 #include "article/UIArticleAuthorFace.h"
 
+#include "article/UIArticleRowPicture.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
 #include "server/client/PelkServer.h"
@@ -12,6 +14,8 @@ struct UIArticleAuthorFace::State {
     unsigned generation = 0;
     // Whose face the picture shows; none while it shows the placeholder.
     std::optional<std::string> shownFor;
+    // Faces are decoded at the size of the picture, large ones off the main thread.
+    UIArticleRowPicture picture;
 };
 
 UIArticleAuthorFace::UIArticleAuthorFace(const std::shared_ptr<ui::ImageView>& imageView,
@@ -26,6 +30,7 @@ UIArticleAuthorFace::UIArticleAuthorFace(const std::shared_ptr<ui::ImageView>& i
 void UIArticleAuthorFace::show(const std::string& authorID)
 {
     unsigned generation = ++m_state->generation;
+    m_state->picture.cancel();
     // The same writer again (a table reload) keeps the face shown, so it does not flicker.
     if (m_state->shownFor != authorID) {
         m_state->shownFor.reset();
@@ -38,16 +43,26 @@ void UIArticleAuthorFace::show(const std::string& authorID)
             auto state = weak.lock();
             if (!state || state->generation != generation)
                 return;
-            auto image = face ? cg::Image::imageWithData(*face) : nullptr;
-            auto view = state->imageView.lock();
-            if (!image) {
-                if (state->logsMissingFace)
-                    ns::log("User's face is nil");
+            auto shown = [weak, generation, authorID](std::shared_ptr<cg::Image> image) {
+                auto state = weak.lock();
+                if (!state || state->generation != generation)
+                    return;
+                if (!image) {
+                    if (state->logsMissingFace)
+                        ns::log("User's face is nil");
+                    return;
+                }
+                auto view = state->imageView.lock();
+                if (!view)
+                    return;
+                view->setImage(std::move(image));
+                state->shownFor = authorID;
+            };
+            if (!face) {
+                shown(nullptr);
                 return;
             }
-            if (!view)
-                return;
-            view->setImage(std::move(image));
-            state->shownFor = authorID;
+            auto view = state->imageView.lock();
+            state->picture.decode(std::move(*face), view ? view->bounds().size : cg::Size(), std::move(shown));
         });
 }

@@ -143,8 +143,13 @@ void UIArticleViewImageTableViewCell::loadFullImage()
 
 void UIArticleViewImageTableViewCell::showPicture(const ns::Bytes& bytes)
 {
-    if (auto image = cg::Image::imageWithData(bytes))
-        m_myImageView->setImage(std::move(image));
+    auto weak = weakSelf();
+    const unsigned generation = m_generation;
+    m_picture.decode(bytes, m_myImageView->frame().size, [weak, generation](std::shared_ptr<cg::Image> image) {
+        auto self = weak.lock();
+        if (self && image && self->m_generation == generation)
+            self->m_myImageView->setImage(std::move(image));
+    });
 }
 
 std::weak_ptr<UIArticleViewImageTableViewCell> UIArticleViewImageTableViewCell::weakSelf()

@@ -7,6 +7,7 @@
 // weakly and drop answers meant for an image the row no longer shows.
 // Failures: a failed or refused download leaves the picture as it was; nothing is logged.
 
+#include "article/UIArticleRowPicture.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Forward.h"
 #include "platform/foundation/Json.h"
@@ -55,4 +56,6 @@ private:
     ns::Json m_imageDictionary;
     // Raised by each new dictionary: answers of earlier loads carry an older number.
     unsigned m_generation = 0;
+    // Pictures decoded at the picture's size, large ones off the main thread.
+    UIArticleRowPicture m_picture;
 };

@@ -1,11 +1,13 @@
 #include "platform/graphics/Image.h"
 
+#include "platform/graphics/BitmapTransform.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageCodec.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,14 @@ Image::Image(std::shared_ptr<Bitmap> bitmap, double scale, ImageOrientation orie
 std::shared_ptr<Image> Image::imageWithData(std::span<const std::uint8_t> data, double scale)
 {
     DecodedImage decoded = ImageCodec::decode(data);
+    if (!decoded.bitmap)
+        return nullptr;
+    return std::make_shared<Image>(std::move(decoded.bitmap), scale, decoded.orientation);
+}
+
+std::shared_ptr<Image> Image::imageWithDataFitting(std::span<const std::uint8_t> data, Size maxPixels, double scale)
+{
+    DecodedImage decoded = ImageCodec::decodeFitting(data, int(std::ceil(maxPixels.width)), int(std::ceil(maxPixels.height)));
     if (!decoded.bitmap)
         return nullptr;
     return std::make_shared<Image>(std::move(decoded.bitmap), scale, decoded.orientation);
@@ -82,8 +92,16 @@ std::shared_ptr<Bitmap> Image::resampled(int width, int height) const
 {
     if (m_resampled && m_resampled->width() == width && m_resampled->height() == height)
         return m_resampled;
-    double pw = m_bitmap->width(), ph = m_bitmap->height();
     bool swap = orientationSwapsSides(m_orientation);
+    // Cairo's filter costs by the source pixels it reads for each target pixel: a photograph
+    // shown a tenth of its size is first averaged down by a whole factor in one pass.
+    const int factor = std::min(
+        BitmapTransform::reductionFactor(m_bitmap->width(), swap ? height : width),
+        BitmapTransform::reductionFactor(m_bitmap->height(), swap ? width : height));
+    std::shared_ptr<Bitmap> source = BitmapTransform::reduced(m_bitmap, factor);
+    if (!source)
+        source = m_bitmap;
+    double pw = source->width(), ph = source->height();
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(s);
     AffineTransform t = orientationTransform(m_orientation, pw, ph)
@@ -91,7 +109,7 @@ std::shared_ptr<Bitmap> Image::resampled(int width, int height) const
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_transform(cr, &m);
-    cairo_set_source_surface(cr, m_bitmap->surface(), 0, 0);
+    cairo_set_source_surface(cr, source->surface(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -154,24 +172,7 @@ void Image::drawInRect(Context& ctx, const Rect& rect, BlendMode mode, double al
 
 std::shared_ptr<Bitmap> Image::uprightBitmap() const
 {
-    if (m_orientation == ImageOrientation::up)
-        return m_bitmap;
-    bool swap = orientationSwapsSides(m_orientation);
-    int w = swap ? m_bitmap->height() : m_bitmap->width();
-    int h = swap ? m_bitmap->width() : m_bitmap->height();
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    AffineTransform t = orientationTransform(m_orientation, m_bitmap->width(), m_bitmap->height());
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-    cairo_transform(cr, &m);
-    cairo_set_source_surface(cr, m_bitmap->surface(), 0, 0);
-    // Quarter turns and mirrors map pixels onto pixels: no filtering.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return Bitmap::adoptSurface(s, m_bitmap->hasAlpha());
+    return BitmapTransform::oriented(m_bitmap, m_orientation);
 }
 
 std::optional<std::vector<std::uint8_t>> ImagePNGRepresentation(const std::shared_ptr<Image>& image)
@@ -188,7 +189,12 @@ std::optional<std::vector<std::uint8_t>> ImageJPEGRepresentation(const std::shar
 {
     if (!image)
         return std::nullopt;
-    return ImageCodec::encodeJPEG(*image->CGImage(), quality, image->imageOrientation());
+    // Upright pixels and no orientation tag, as for PNG: a reader that ignores the tag (the
+    // site's record of the picture's size, its thumbnails) sees the picture as it was taken.
+    auto bitmap = image->uprightBitmap();
+    if (!bitmap)
+        return std::nullopt;
+    return ImageCodec::encodeJPEG(*bitmap, quality);
 }
 
 }

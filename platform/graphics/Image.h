@@ -24,6 +24,10 @@ class Image {
 public:
     // PNG or JPEG bytes; the JPEG's EXIF orientation becomes the picture's orientation.
     static std::shared_ptr<Image> imageWithData(std::span<const std::uint8_t> data, double scale = 1);
+    // For a picture shown at about `maxPixels` (upright, in pixels): decoded shrunk by a whole
+    // factor when it is stored at twice that or more, never smaller (ImageCodec::decodeFitting).
+    static std::shared_ptr<Image> imageWithDataFitting(std::span<const std::uint8_t> data, Size maxPixels,
+                                                       double scale = 1);
     // A file's picture; a name ending in "@2x" or "@3x" (before the extension) gives that scale.
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
     static std::shared_ptr<Image> imageWithCGImage(std::shared_ptr<Bitmap> bitmap, double scale = 1,
@@ -57,7 +61,8 @@ private:
 
 // PNG bytes of the upright picture; none for a missing picture.
 std::optional<std::vector<std::uint8_t>> ImagePNGRepresentation(const std::shared_ptr<Image>& image);
-// JPEG bytes at a quality from 0 (smallest) to 1 (best); the orientation travels as EXIF.
+// JPEG bytes of the upright picture at a quality from 0 (smallest) to 1 (best), with no
+// orientation tag.
 std::optional<std::vector<std::uint8_t>> ImageJPEGRepresentation(const std::shared_ptr<Image>& image, double quality);
 
 }

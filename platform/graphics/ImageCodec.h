@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace cg {
@@ -27,6 +28,17 @@ public:
     static DecodedImage decode(std::span<const std::uint8_t> bytes);
     static DecodedImage decodePNG(std::span<const std::uint8_t> bytes);
     static DecodedImage decodeJPEG(std::span<const std::uint8_t> bytes);
+    // At 1/denominator of the stored size (1, 2, 4 or 8), which libjpeg decodes for a fraction
+    // of the whole cost.
+    static DecodedImage decodeJPEGScaled(std::span<const std::uint8_t> bytes, int denominator);
+    // For a picture shown at about `maxWidth` x `maxHeight` pixels (upright): one stored twice
+    // that or more comes out shrunk by a whole factor, never below the size asked for, and is
+    // shrunk while it is read (PNG row by row, JPEG at libjpeg's scales), so memory follows the
+    // size shown. The size limits above still refuse a picture.
+    static DecodedImage decodeFitting(std::span<const std::uint8_t> bytes, int maxWidth, int maxHeight);
+    // The stored width and height a PNG or JPEG header names, without decoding; 0 x 0 for
+    // anything else.
+    static std::pair<unsigned, unsigned> storedSize(std::span<const std::uint8_t> bytes);
 
     static std::optional<std::vector<std::uint8_t>> encodePNG(const Bitmap& bitmap);
     // quality 0..1; a non-up orientation is written as an EXIF tag.

@@ -37,7 +37,7 @@ std::uint32_t read32(const std::uint8_t* p, bool bigEndian)
 
 // Decodes into a Cairo surface; everything that longjmp may skip lives in the caller.
 bool decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, cairo_surface_t*& surface,
-                std::span<const std::uint8_t> bytes, int& orientation)
+                std::span<const std::uint8_t> bytes, int& orientation, int denominator)
 {
     if (setjmp(errors.jump))
         return false;
@@ -60,6 +60,8 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, cairo_surfac
     if (info.image_width > ImageCodec::maxSide || info.image_height > ImageCodec::maxSide
         || std::uint64_t(info.image_width) * info.image_height > ImageCodec::maxPixels)
         return false;
+    info.scale_num = 1;
+    info.scale_denom = unsigned(denominator);
     jpeg_start_decompress(&info);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(info.output_width), int(info.output_height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
@@ -146,6 +148,11 @@ int ImageCodec::exifOrientation(std::span<const std::uint8_t> d)
 
 DecodedImage ImageCodec::decodeJPEG(std::span<const std::uint8_t> bytes)
 {
+    return decodeJPEGScaled(bytes, 1);
+}
+
+DecodedImage ImageCodec::decodeJPEGScaled(std::span<const std::uint8_t> bytes, int denominator)
+{
     jpeg_decompress_struct info;
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
@@ -153,7 +160,7 @@ DecodedImage ImageCodec::decodeJPEG(std::span<const std::uint8_t> bytes)
     errors.base.emit_message = quiet;
     cairo_surface_t* surface = nullptr;
     int orientation = 1;
-    bool ok = decodeInto(info, errors, surface, bytes, orientation);
+    bool ok = decodeInto(info, errors, surface, bytes, orientation, denominator);
     jpeg_destroy_decompress(&info);
     if (!ok) {
         if (surface)

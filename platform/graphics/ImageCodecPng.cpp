@@ -48,6 +48,7 @@ std::optional<std::vector<std::uint8_t>> ImageCodec::encodePNG(const Bitmap& bit
     image.width = png_uint_32(bitmap.width());
     image.height = png_uint_32(bitmap.height());
     image.format = bitmap.hasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    image.flags |= PNG_IMAGE_FLAG_FAST;
     if (!bitmap.hasAlpha()) {
         // Pack to three bytes a pixel: an opaque bitmap needs no alpha channel in the file.
         std::size_t n = std::size_t(bitmap.width()) * bitmap.height();

@@ -87,7 +87,8 @@ void PelkServerUserObject::setWhatup(std::optional<std::string> value) { send(m_
 
 std::optional<ns::Bytes> PelkServerUserObject::facePNG(const ns::Bytes& picture)
 {
-    auto image = cg::Image::imageWithData(picture);
+    // Read no larger than the face it becomes: a large picture is shrunk while it is decoded.
+    auto image = cg::Image::imageWithDataFitting(picture, cg::Size(faceSide, faceSide));
     if (!image)
         return std::nullopt;
     auto context = cg::Context::makeImage(cg::Size(faceSide, faceSide), false, 1);

@@ -1,8 +1,12 @@
 #include "server/imagecrop/UISelectImageDemoView.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/graphics/BitmapTransform.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -20,6 +24,12 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr double buttonWidth = 80;
 constexpr double buttonHeight = 50;
+// The longest side of a cut, in pixels: eight times the account's 128-pixel face and more than
+// any hole on a screen shows.
+constexpr double maxCutSide = 1024;
+// Above this many pixels a cut or a turn goes to a worker thread while a spinner turns: a
+// camera's 24 megapixels take longer than a frame, a face-sized picture does not.
+constexpr double workerPixels = 1 << 20;
 
 // The hole's rectangle `crop` (the picture's points) as a picture of the hole's shape: what
 // covers the hole is copied pixel for pixel, the rest of the hole stays transparent. The face
@@ -36,15 +46,33 @@ std::shared_ptr<cg::Image> cutOut(const std::shared_ptr<cg::Image>& picture, con
     if (w < 1 || h < 1 || !cg::Rect(x0, y0, w, h).intersects(cg::Rect(0, 0, bw, bh)))
         return nullptr;
     // Zoomed far out, the hole spans many times the picture: the result is no larger than the
-    // picture's longer side, so memory stays bounded by the picture's own.
-    const double k = std::min(1.0, std::max(bw, bh) / std::max(w, h));
+    // picture's longer side, so memory stays bounded by the picture's own. And no side is
+    // longer than `maxCutSide`: a camera's picture cut whole made a 6000-pixel face that cost
+    // seconds to encode and decode again, to end as 128 x 128.
+    const double k = std::min({1.0, std::max(bw, bh) / std::max(w, h), maxCutSide / std::max(w, h)});
     const int outW = std::max(1, int(std::lround(w * k))), outH = std::max(1, int(std::lround(h * k)));
     const bool covered = cg::Rect(0, 0, bw, bh).contains(cg::Rect(x0, y0, w, h));
     auto context = cg::Context::makeBitmap(outW, outH, covered && !bitmap->hasAlpha());
-    // y up: the picture's top row lies at the rectangle's top.
-    context->drawImage(cg::Rect(-x0 * k, outH - (bh - y0) * k, bw * k, bh * k), bitmap);
+    // Shrunk by half or more, the picture is first averaged down by a whole factor, so the
+    // filtered draw reads a few pixels for each one it writes.
+    const int factor = cg::BitmapTransform::reductionFactor(1, k);
+    auto source = cg::BitmapTransform::reduced(bitmap, factor);
+    if (!source)
+        return nullptr;
+    const double sw = source->width() * factor * k, sh = source->height() * factor * k;
+    // y up: the picture's top row lies at the rectangle's top, outH + y0 k.
+    context->drawImage(cg::Rect(-x0 * k, outH + y0 * k - sh, sw, sh), source);
     auto part = context->makeImage();
     return part ? cg::Image::imageWithCGImage(part) : nullptr;
+}
+
+// The source pixels that a cut of `crop` reads: the work of Done grows with them.
+double coveredPixels(const cg::Image& picture, const cg::Rect& crop)
+{
+    const double s = picture.scale();
+    const cg::Rect pixels(crop.minX() * s, crop.minY() * s, crop.width() * s, crop.height() * s);
+    const cg::Rect inside = pixels.intersection(cg::Rect(0, 0, picture.CGImage()->width(), picture.CGImage()->height()));
+    return inside.isNull() ? 0 : inside.width() * inside.height();
 }
 
 std::shared_ptr<ui::Button> textButton(const char* title)
@@ -111,6 +139,10 @@ void UISelectImageDemoView::build()
     m_rotateButton->setBackgroundColor(cg::Color::clearColor());
     m_rotateButton->addTarget(self, &UISelectImageDemoView::rotate_button_action, ui::ControlEvents::TouchUpInside);
     addSubview(m_rotateButton);
+
+    m_spinner = ui::ActivityIndicatorView::make(ui::ActivityIndicatorViewStyle::WhiteLarge);
+    m_spinner->setHidesWhenStopped(true);
+    addSubview(m_spinner);
 }
 
 void UISelectImageDemoView::setFrame(const cg::Rect& frame)
@@ -144,6 +176,9 @@ void UISelectImageDemoView::setRounded_mask(bool rounded)
 
 void UISelectImageDemoView::setSource_image(const std::shared_ptr<cg::Image>& image)
 {
+    // Work under way for the picture before no longer lands here.
+    ++m_generation;
+    setBusy(false);
     m_sourceImage = fixOrientation(image);
     const cg::Size size = m_sourceImage ? m_sourceImage->size() : cg::Size();
     const double w = size.width, h = size.height;
@@ -205,6 +240,11 @@ std::shared_ptr<cg::Image> UISelectImageDemoView::fixOrientation(const std::shar
         transform = transform.translated(h, 0).scaled(-1, 1);
 
     const auto& bitmap = image->CGImage();
+    // At one pixel a point the upright copy is the same pixels moved, without drawing them
+    // through the turned transform.
+    if (image->scale() == 1)
+        if (auto moved = cg::BitmapTransform::oriented(bitmap, o))
+            return cg::Image::imageWithCGImage(moved, 1, cg::ImageOrientation::up);
     auto context = cg::Context::makeBitmap(int(w), int(h), !bitmap->hasAlpha());
     context->concatCTM(transform);
     if (cg::orientationSwapsSides(o))
@@ -221,15 +261,8 @@ std::shared_ptr<cg::Image> UISelectImageDemoView::rotate_left(const std::shared_
 {
     if (!image)
         return nullptr;
-    const auto& bitmap = image->CGImage();
-    const int w = bitmap->width(), h = bitmap->height();
-    // y up: a positive angle turns counter-clockwise; the turned picture then lies left of the
-    // origin, so move it right by its new width.
-    auto context = cg::Context::makeBitmap(h, w, !bitmap->hasAlpha());
-    context->translateCTM(h, 0);
-    context->rotateCTM(pi / 2);
-    context->drawImage(cg::Rect(0, 0, w, h), bitmap);
-    auto turned = context->makeImage();
+    // A picture shown turned left is its pixels turned a quarter counter-clockwise.
+    auto turned = cg::BitmapTransform::oriented(image->CGImage(), cg::ImageOrientation::left);
     if (!turned)
         return nullptr;
     return cg::Image::imageWithCGImage(turned, image->scale(), cg::ImageOrientation::up);
@@ -237,27 +270,86 @@ std::shared_ptr<cg::Image> UISelectImageDemoView::rotate_left(const std::shared_
 
 void UISelectImageDemoView::rotate_button_action()
 {
-    setSource_image(rotate_left(m_sourceImage));
+    if (m_busy)
+        return;
+    const auto source = m_sourceImage;
+    const auto& bitmap = source ? source->CGImage() : nullptr;
+    if (!bitmap || double(bitmap->width()) * bitmap->height() <= workerPixels) {
+        setSource_image(rotate_left(source));
+        return;
+    }
+    runOnWorker([source] { return rotate_left(source); },
+        [](UISelectImageDemoView& self, const std::shared_ptr<cg::Image>& turned) { self.setSource_image(turned); });
 }
 
 void UISelectImageDemoView::done_button_action()
 {
     auto keep = sharedView();
+    if (m_busy)
+        return;
     const double z = m_scrollView->zoomScale();
     const cg::Point offset = m_scrollView->contentOffset();
     const cg::Rect hole = m_maskView->mask_rect();
     const cg::Rect crop(offset.x / z + hole.minX() / z, offset.y / z + hole.minY() / z, hole.width() / z,
         hole.height() / z);
-    std::shared_ptr<cg::Image> cropped;
-    if (m_sourceImage)
-        cropped = cutOut(m_sourceImage, crop);
+    const auto source = m_sourceImage;
+    if (source && coveredPixels(*source, crop) > workerPixels) {
+        runOnWorker([source, crop] { return cutOut(source, crop); },
+            [](UISelectImageDemoView& self, const std::shared_ptr<cg::Image>& cropped) { self.deliver(cropped); });
+        return;
+    }
+    deliver(source ? cutOut(source, crop) : nullptr);
+}
+
+void UISelectImageDemoView::deliver(const std::shared_ptr<cg::Image>& cropped)
+{
+    auto keep = sharedView();
     if (auto d = delegate())
         d->selectedImage(cropped);
+}
+
+void UISelectImageDemoView::runOnWorker(std::function<std::shared_ptr<cg::Image>()> work,
+    std::function<void(UISelectImageDemoView&, const std::shared_ptr<cg::Image>&)> done)
+{
+    setBusy(true);
+    const unsigned generation = m_generation;
+    std::weak_ptr<UISelectImageDemoView> weak = std::static_pointer_cast<UISelectImageDemoView>(sharedView());
+    ns::detachThread([work = std::move(work), done = std::move(done), weak, generation] {
+        auto result = work();
+        ns::dispatchMain([done, weak, generation, result] {
+            auto self = weak.lock();
+            if (!self || self->m_generation != generation)
+                return;
+            self->setBusy(false);
+            done(*self, result);
+        });
+    });
+}
+
+void UISelectImageDemoView::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (!m_spinner)
+        return;
+    // The buttons wait with the picture: a second Done or turn would start the work again.
+    for (const auto& button : {m_doneButton, m_cancelButton, m_rotateButton})
+        button->setEnabled(!busy);
+    m_scrollView->setUserInteractionEnabled(!busy);
+    if (busy) {
+        const cg::Rect hole = m_maskView->mask_rect();
+        m_spinner->setCenter(cg::Point(hole.midX(), hole.midY()));
+        bringSubviewToFront(m_spinner.get());
+        m_spinner->startAnimating();
+    } else {
+        m_spinner->stopAnimating();
+    }
 }
 
 void UISelectImageDemoView::cancel_button_action()
 {
     auto keep = sharedView();
+    if (m_busy)
+        return;
     if (auto d = delegate())
         d->selectedImage(nullptr);
 }

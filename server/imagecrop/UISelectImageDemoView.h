@@ -4,11 +4,13 @@
 // desktop) and turns it, and Done hands the hole's rectangle, as a new picture, to the
 // delegate: the part of the hole the picture does not cover stays transparent (none when the
 // hole lies wholly outside the picture); Cancel hands over none. The hole and the buttons follow the main screen's size, not the view's.
-// Main thread only.
+// Main thread only; a cut or a turn of a large picture runs on a worker thread while a spinner
+// turns over the hole and the buttons wait.
 
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
 
 namespace cg {
@@ -18,6 +20,7 @@ namespace ns {
 class Bundle;
 }
 namespace ui {
+class ActivityIndicatorView;
 class Button;
 class ImageView;
 class Label;
@@ -56,6 +59,9 @@ public:
     const std::shared_ptr<ui::Button>& cancel_button() const { return m_cancelButton; }
     const std::shared_ptr<ui::Button>& rotate_button() const { return m_rotateButton; }
     const std::shared_ptr<ns::Bundle>& my_bundle() const { return m_myBundle; }
+    const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return m_spinner; }
+    // Whether a cut or a turn is under way on the worker thread.
+    bool isBusy() const { return m_busy; }
 
     // An upright copy (the picture itself when it is already upright).
     static std::shared_ptr<cg::Image> fixOrientation(const std::shared_ptr<cg::Image>& image);
@@ -76,6 +82,12 @@ protected:
 private:
     void build();
     void placeButtons();
+    void deliver(const std::shared_ptr<cg::Image>& cropped);
+    void setBusy(bool busy);
+    // `work` on a worker thread, then `done` with its picture on the main thread, unless
+    // another picture was set in between.
+    void runOnWorker(std::function<std::shared_ptr<cg::Image>()> work,
+                     std::function<void(UISelectImageDemoView&, const std::shared_ptr<cg::Image>&)> done);
 
     std::weak_ptr<UISelectImageDemoViewDelegate> m_delegate;
     std::shared_ptr<cg::Image> m_sourceImage;
@@ -89,4 +101,7 @@ private:
     std::shared_ptr<ui::Button> m_cancelButton;
     std::shared_ptr<ui::Button> m_rotateButton;
     std::shared_ptr<ns::Bundle> m_myBundle;
+    std::shared_ptr<ui::ActivityIndicatorView> m_spinner;
+    bool m_busy = false;
+    unsigned m_generation = 0;
 };

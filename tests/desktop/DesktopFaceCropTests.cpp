@@ -6,7 +6,9 @@
 
 #include "app/UIAccountTableViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -21,6 +23,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,58 +61,80 @@ bool dialogEntryHolds(const std::string& title, const std::string& text)
     return false;
 }
 
-class DesktopFaceCrop : public DesktopTest {};
+class DesktopFaceCrop : public DesktopTest {
+protected:
+    // Signed in, account details, the face row, "Select Photo", `picture` typed into the file
+    // chooser: the crop view laid out for it.
+    void openCrop(const std::string& picture)
+    {
+        e2eSignUp(e2eUniqueEmail("face"), "desktop-pass-1");
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+        auto settings = settingsTable();
+        ASSERT_TRUE(settings);
+        ASSERT_TRUE(waitFor([&] { return settings->tableView()->cellForRowAtIndexPath({2, 0}) != nullptr; }))
+            << "the settings table shows no Details row";
+        clickRow(*settings->tableView(), {2, 0});
+        ASSERT_TRUE(waitFor([&] {
+            details = std::dynamic_pointer_cast<PelkAccountDetailTableViewController>(visibleController());
+            return details && details->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(6, 0))
+                && !window().needsDisplay();
+        })) << "no account details";
+        clickRow(*details->tableView(), {0, 6});
+        std::shared_ptr<ui::Button> select;
+        ASSERT_TRUE(waitFor([&] {
+            select = find<ui::Button>([](ui::Button& b) { return b.titleForState(ui::ControlState::Normal) == "Select Photo"; });
+            return select && !window().needsDisplay();
+        })) << "no face sheet";
+        click(pointOf(*select));
+
+        // The photo library on the desktop is GTK's file chooser, in this process: wait for it
+        // with the main loop running, then type the path into its location entry and press Return.
+        const std::string dialog = "xdotool search --onlyvisible --name 'Choose a Picture'";
+        ASSERT_TRUE(waitFor([&] { return std::system((dialog + " >/dev/null 2>&1").c_str()) == 0; })) << "no file chooser";
+        std::string pick = "timeout 20 " + dialog + " windowfocus --sync key --delay 50 ctrl+l type --delay 20 '" + picture + "'";
+        ASSERT_EQ(std::system(pick.c_str()), 0) << pick;
+        ASSERT_TRUE(waitFor([&] { return dialogEntryHolds("Choose a Picture", picture); }))
+            << "the location entry never held the path";
+        ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
+
+        ASSERT_TRUE(waitFor([&] {
+            auto selector = details->imageselector();
+            crop = selector ? selector->demo_view() : nullptr;
+            if (!crop || !crop->superview())
+                return false;
+            // The slide ends at the hole's corner, to a hair: the zoom is not always a round number.
+            auto hole = crop->mask_view()->mask_rect();
+            const cg::Point offset = crop->scroll_view()->contentOffset();
+            return std::abs(offset.x + hole.minX()) < 1e-6 && std::abs(offset.y + hole.minY()) < 1e-6
+                && !window().needsDisplay();
+        }, 60)) << "the crop never showed: " << (!crop ? "no crop view" : !crop->superview() ? "not shown" : "")
+                << (crop ? " offset " + std::to_string(crop->scroll_view()->contentOffset().x) + ","
+                        + std::to_string(crop->scroll_view()->contentOffset().y) + " hole "
+                        + std::to_string(crop->mask_view()->mask_rect().minX()) + ","
+                        + std::to_string(crop->mask_view()->mask_rect().minY()) + " zoom "
+                        + std::to_string(crop->scroll_view()->zoomScale())
+                        : std::string())
+                << (window().needsDisplay() ? " needs display" : "");
+    }
+
+    static std::string writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
+        std::filesystem::create_directories(folder);
+        auto path = (folder / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    std::shared_ptr<PelkAccountDetailTableViewController> details;
+    std::shared_ptr<UISelectImageDemoView> crop;
+};
 
 TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
 {
-    e2eSignUp(e2eUniqueEmail("face"), "desktop-pass-1");
-    auto folder = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "desktop";
-    std::filesystem::create_directories(folder);
-    auto picture = (folder / "face-to-crop.png").string();
     // A portrait photo: at the crop's fitting zoom its width does not fill the round hole.
-    auto png = e2ePicture(600, 800, true);
-    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
-    auto settings = settingsTable();
-    ASSERT_TRUE(settings);
-    ASSERT_TRUE(waitFor([&] { return settings->tableView()->cellForRowAtIndexPath({2, 0}) != nullptr; }))
-        << "the settings table shows no Details row";
-    clickRow(*settings->tableView(), {2, 0});
-    std::shared_ptr<PelkAccountDetailTableViewController> details;
-    ASSERT_TRUE(waitFor([&] {
-        details = std::dynamic_pointer_cast<PelkAccountDetailTableViewController>(visibleController());
-        return details && details->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(6, 0))
-            && !window().needsDisplay();
-    })) << "no account details";
-    clickRow(*details->tableView(), {0, 6});
-    std::shared_ptr<ui::Button> select;
-    ASSERT_TRUE(waitFor([&] {
-        select = find<ui::Button>([](ui::Button& b) { return b.titleForState(ui::ControlState::Normal) == "Select Photo"; });
-        return select && !window().needsDisplay();
-    })) << "no face sheet";
-    click(pointOf(*select));
-
-    // The photo library on the desktop is GTK's file chooser, in this process: wait for it with
-    // the main loop running, then type the path into its location entry and press Return.
-    const std::string dialog = "xdotool search --onlyvisible --name 'Choose a Picture'";
-    ASSERT_TRUE(waitFor([&] { return std::system((dialog + " >/dev/null 2>&1").c_str()) == 0; })) << "no file chooser";
-    std::string pick = "timeout 20 " + dialog + " windowfocus --sync key --delay 50 ctrl+l type --delay 20 '" + picture + "'";
-    ASSERT_EQ(std::system(pick.c_str()), 0) << pick;
-    ASSERT_TRUE(waitFor([&] { return dialogEntryHolds("Choose a Picture", picture); }))
-        << "the location entry never held the path";
-    ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
-
-    std::shared_ptr<UISelectImageDemoView> crop;
-    ASSERT_TRUE(waitFor([&] {
-        auto selector = details->imageselector();
-        crop = selector ? selector->demo_view() : nullptr;
-        if (!crop || !crop->superview())
-            return false;
-        auto hole = crop->mask_view()->mask_rect();
-        return crop->scroll_view()->contentOffset() == cg::Point(-hole.minX(), -hole.minY()) && !window().needsDisplay();
-    })) << "the crop never showed";
+    ASSERT_NO_FATAL_FAILURE(openCrop(writeFile("face-to-crop.png", e2ePicture(600, 800, true))));
     screenshot("face-crop");
     const cg::Rect inside = window().bounds();
     // The default 1024 x 720 window; the view tree is its content below the menu bar.
@@ -134,6 +161,38 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
     ASSERT_EQ(face->size(), cg::Size(128, 128));
     EXPECT_EQ(face->CGImage()->pixelAt(64, 64).alpha, 1);
     EXPECT_EQ(face->CGImage()->pixelAt(120, 64).alpha, 0) << "the part of the hole beside the picture";
+}
+
+TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheFace)
+{
+    // 6000 x 4000, as a camera makes them: Done froze the window for 20 s or more.
+    const auto jpeg = e2ePicture(6000, 4000, false);
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_NO_FATAL_FAILURE(openCrop(writeFile("camera-face.jpg", jpeg)));
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    double longest = 0;
+    bool sawSpinner = false;
+    // The main loop turns every 20 ms while it is free: the longest gap is the longest freeze.
+    auto ticks = ns::Timer::scheduled(0.02, true, [&](ns::Timer&) {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+        sawSpinner = sawSpinner || (crop->spinner() && crop->spinner()->isAnimating());
+    });
+    click(pointOf(*crop->done_button()));
+    ASSERT_TRUE(waitFor([&] { return !details->imageselector()->superview(); }, 60)) << "Done did not close the crop";
+    ASSERT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
+    ticks->invalidate();
+    // A freeze that ended with the face taken has had no tick after it.
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
+    screenshot("face-crop-camera-done");
+    EXPECT_LT(longest, 1.0) << "the window did not answer for " << longest << " s";
+    EXPECT_TRUE(sawSpinner) << "nothing showed that the cut was under way";
+    auto face = cg::Image::imageWithData(*details->user()->face());
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->size(), cg::Size(128, 128));
 }
 
 }

@@ -7,7 +7,10 @@
 #include "server/cache/PelkRequestManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/StringDrawing.h"
+#include "platform/ui/Screen.h"
 #include "article/view/UICommentViewController.h"
 #include "server/account/PelkLoginViewController.h"
 #include "platform/ui/ActivityViewController.h"
@@ -17,10 +20,26 @@
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/TextView.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using listtest::article;
 using listtest::expectFrame;
+
+bool nearColour(const cg::Color& a, const cg::Color& b)
+{
+    const double e = 2.0 / 255;
+    return std::abs(a.red - b.red) < e && std::abs(a.green - b.green) < e && std::abs(a.blue - b.blue) < e
+        && std::abs(a.alpha - b.alpha) < e;
+}
 
 class ListRow : public listtest::ListTest {
 protected:
@@ -228,6 +247,65 @@ TEST_F(ListRow, NeverShowsAnotherWritersFace)
         EXPECT_EQ(cell->authFaceImageView()->image(), placeholder) << "Dana's article shows Alice's face";
         EXPECT_TRUE(log.contains("User's face is nil"));
     }
+}
+
+TEST_F(ListRow, AHugeFaceIsDecodedAtTheSizeShownWithoutHoldingTheMainThread)
+{
+    // 14000 x 14000 pixels in well under a megabyte: decoded whole it took 8 s on the main
+    // thread and 1.5 GB, for a picture drawn 56 points wide.
+    auto dir = std::filesystem::path(PELK_BINARY_DIR) / "test-output" / "list";
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "huge-face.png").string();
+    if (!std::filesystem::exists(path)) {
+        const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0xff0000:s=14000x14000 "
+                                 "-frames:v 1 -pix_fmt rgb24 '" + path + ".tmp.png' && mv '" + path + ".tmp.png' '" + path + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(cg::ImageCodec::storedSize(png), (std::pair<unsigned, unsigned>(14000, 14000)));
+
+    testsupport::HttpServer faces;
+    faces.get("/pelk/userface", [&](const testsupport::HttpRequest&, testsupport::HttpReply& response) {
+        response.setContent(articletest::faceReply(png), "application/json");
+    });
+    PelkServer::shareServer()->setPort(faces.port());
+
+    auto cell = UIArticleListTableViewCell::make(ui::TableViewCellStyle::Subtitle, "article_cell_identifier0_0");
+    const auto placeholder = cell->authFaceImageView()->image();
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    double longest = 0;
+    // The main loop turns every 10 ms while it is free: the longest gap is the longest hold.
+    auto ticks = ns::Timer::scheduled(0.01, true, [&](ns::Timer&) {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+    });
+    const auto started = Clock::now();
+    cell->setArticleDictionary(article(1, "Huge face"));
+    const double configuring = std::chrono::duration<double>(Clock::now() - started).count();
+    last = Clock::now();
+    ASSERT_TRUE(articletest::runUntil([&] { return cell->authFaceImageView()->image() != placeholder; }, 120))
+        << "the face never showed";
+    ticks->invalidate();
+    // A hold that ended with the face shown has had no tick after it.
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
+    EXPECT_LT(configuring, 0.1) << "the row was held while it was being configured";
+    EXPECT_LT(longest, 0.5) << "the main thread was held " << longest << " s";
+
+    const auto& shown = *cell->authFaceImageView()->image()->CGImage();
+    const double pixels = cell->authFaceImageView()->bounds().width() * ui::Screen::mainScreen().scale();
+    EXPECT_GE(shown.width(), pixels);
+    EXPECT_LE(shown.width(), 2 * pixels) << "decoded far larger than it is drawn";
+    EXPECT_EQ(shown.width(), shown.height());
+    EXPECT_TRUE(nearColour(shown.pixelAt(shown.width() / 2, shown.height() / 2), cg::Color(1, 0, 0, 1)));
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - peakBefore, 300L * 1024) << "peak memory grew by " << (usage.ru_maxrss - peakBefore) / 1024 << " MB";
 }
 
 TEST_F(ListRow, LikeShowsTheServersCountAndIgnoresFailures)

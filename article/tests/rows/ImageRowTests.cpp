@@ -226,7 +226,8 @@ TEST_F(ImageRowTest, ReusedRowLaysOutAndLoadsItsNewImage)
     row->setImageDictionary(second);
     EXPECT_EQ(row->myImageView()->frame().size.height, 100);
     ASSERT_TRUE(waitFor([&] { return uitest::near(colourOf(row->myImageView()->image()), blue); }));
-    EXPECT_EQ(server.requestCount("/second_thumb.png"), 1);
+    // Both loads run at once: the picture can be back before the thumbnail's request is read.
+    EXPECT_TRUE(waitFor([&] { return server.requestCount("/second_thumb.png") == 1; }));
     EXPECT_EQ(server.requestCount("/second.png"), 1);
 }
 

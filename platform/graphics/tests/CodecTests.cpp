@@ -169,4 +169,76 @@ TEST(ImageCodec, HugeClaimedSizesAreRefusedBeforeDecoding)
     jpeg[sof + 8] = 30000 & 0xff;
     EXPECT_FALSE(Image::imageWithData(jpeg));
     EXPECT_TRUE(Image::imageWithData(*ImageCodec::encodeJPEG(*small, 0.8)));
+    // Decoding at a small size refuses them just the same.
+    EXPECT_FALSE(Image::imageWithDataFitting(png, Size(64, 64)));
+    EXPECT_FALSE(Image::imageWithDataFitting(jpeg, Size(64, 64)));
+}
+
+TEST(ImageCodec, DecodingForASizeShrinksByAWholeFactorNeverBelowIt)
+{
+    // Red follows x, green y; the alpha case fades from opaque at the top to clear at the
+    // bottom, so averaging premultiplied pixels shows in the colour as well as the alpha.
+    auto gradient = [](int w, int h, bool fading) {
+        std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
+                p[0] = std::uint8_t(x * 255 / (w - 1));
+                p[1] = std::uint8_t(y * 255 / (h - 1));
+                p[2] = 40;
+                p[3] = fading ? std::uint8_t(255 - y * 255 / (h - 1)) : 255;
+            }
+        return Bitmap::fromRGBA(w, h, rgba.data(), fading);
+    };
+    struct Case {
+        const char* name;
+        bool png;
+        bool fading;
+        int width, height, exif;
+        Size ask;
+        int wantWidth, wantHeight;  // stored pixels of the result
+    } const cases[] = {
+        {"PNG a sixth", true, false, 1000, 600, 1, {100, 100}, 167, 100},
+        {"PNG not even halved", true, false, 1000, 600, 1, {600, 600}, 1000, 600},
+        {"PNG smaller than asked", true, false, 1000, 600, 1, {2000, 2000}, 1000, 600},
+        {"PNG with alpha", true, true, 300, 300, 1, {40, 40}, 43, 43},
+        {"JPEG at libjpeg's half, then halved", false, false, 2000, 1500, 1, {500, 375}, 500, 375},
+        {"JPEG turned, at an eighth", false, false, 1600, 1200, 6, {100, 100}, 200, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stored = gradient(c.width, c.height, c.fading);
+        auto bytes = c.png ? *ImageCodec::encodePNG(*stored)
+                           : *ImageCodec::encodeJPEG(*stored, 0.95, orientationFromExif(c.exif));
+        EXPECT_EQ(ImageCodec::storedSize(bytes), (std::pair<unsigned, unsigned>(c.width, c.height)));
+        auto image = Image::imageWithDataFitting(bytes, c.ask);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(exifFromOrientation(image->imageOrientation()), c.exif);
+        const auto& bitmap = *image->CGImage();
+        ASSERT_EQ(bitmap.width(), c.wantWidth);
+        ASSERT_EQ(bitmap.height(), c.wantHeight);
+        EXPECT_EQ(bitmap.hasAlpha(), c.fading);
+        // Each pixel shows the part of the picture it stands for.
+        const double tolerance = c.png ? 0.02 : 0.04;
+        for (auto [fx, fy] : {std::pair{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.3}, {0.3, 0.9}}) {
+            SCOPED_TRACE(testing::Message() << fx << "," << fy);
+            const Color got = bitmap.pixelAt(int(fx * bitmap.width()), int(fy * bitmap.height()));
+            const Color want = stored->pixelAt(int(fx * c.width), int(fy * c.height));
+            // Premultiplied, as they are kept: a nearly clear pixel's colour says little.
+            EXPECT_NEAR(got.red * got.alpha, want.red * want.alpha, tolerance);
+            EXPECT_NEAR(got.green * got.alpha, want.green * want.alpha, tolerance);
+            EXPECT_NEAR(got.alpha, want.alpha, tolerance);
+        }
+    }
+    // Bytes that are no picture, and a picture cut short.
+    EXPECT_FALSE(Image::imageWithDataFitting(std::vector<std::uint8_t>{'n', 'o'}, Size(10, 10)));
+    EXPECT_EQ(ImageCodec::storedSize(std::vector<std::uint8_t>{'n', 'o'}), (std::pair<unsigned, unsigned>(0, 0)));
+    for (bool png : {true, false}) {
+        auto whole = png ? *ImageCodec::encodePNG(*gradient(400, 300, false))
+                         : *ImageCodec::encodeJPEG(*gradient(400, 300, false), 0.9);
+        // A PNG cut inside its pixels; a JPEG inside its header (libjpeg fills a short body grey).
+        const std::size_t keep = png ? whole.size() / 2 : 100;
+        std::vector<std::uint8_t> half(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
+        EXPECT_FALSE(Image::imageWithDataFitting(half, Size(40, 40))) << (png ? "PNG" : "JPEG");
+    }
 }

@@ -105,34 +105,59 @@ TEST(ImageCodec, UndecodableDataGivesNoPicture)
     EXPECT_FALSE(Image::imageWithData(half));
 }
 
-TEST(ImageCodec, JpegOrientationTravelsAsExifAndDrawsUpright)
+TEST(ImageCodec, EveryExifOrientationReadsUprightAndIsWrittenUpright)
 {
-    // Stored 40 x 30, shown turned clockwise: 30 x 40 upright.
-    auto stored = Image::imageWithCGImage(quadrants(40, 30), 1, ImageOrientation::right);
-    auto jpeg = ImageJPEGRepresentation(stored, 0.95);
-    ASSERT_TRUE(jpeg);
-    auto image = Image::imageWithData(*jpeg);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->imageOrientation(), ImageOrientation::right);
-    EXPECT_EQ(image->CGImage()->width(), 40);
-    EXPECT_EQ(image->size(), Size(30, 40));
+    // Stored 40 x 30 in quadrants: A red top-left, B green top-right, C blue bottom-left, D the
+    // half-transparent white, which a JPEG keeps as grey. For each tag, the corners the picture
+    // shows upright (top-left, top-right, bottom-left, bottom-right), as EXIF defines the tags.
+    const Color grey(128 / 255.0, 128 / 255.0, 128 / 255.0, 1);
+    const Color A = red, B = green, C = blue, D = grey;
+    struct Case {
+        int tag;
+        Color topLeft, topRight, bottomLeft, bottomRight;
+    } const cases[] = {
+        {1, A, B, C, D}, {2, B, A, D, C}, {3, D, C, B, A}, {4, C, D, A, B},
+        {5, A, C, B, D}, {6, C, A, D, B}, {7, D, B, C, A}, {8, B, D, A, C},
+    };
+    auto corners = [](const Bitmap& b, const Case& c) {
+        const int r = b.width() - 3, l = 2, t = 2, bottom = b.height() - 3;
+        EXPECT_TRUE(near(b.pixelAt(l, t), c.topLeft, 12.0 / 255)) << "top left";
+        EXPECT_TRUE(near(b.pixelAt(r, t), c.topRight, 12.0 / 255)) << "top right";
+        EXPECT_TRUE(near(b.pixelAt(l, bottom), c.bottomLeft, 12.0 / 255)) << "bottom left";
+        EXPECT_TRUE(near(b.pixelAt(r, bottom), c.bottomRight, 12.0 / 255)) << "bottom right";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.tag);
+        const bool turned = c.tag >= 5;
+        const Size upright = turned ? Size(30, 40) : Size(40, 30);
+        // A camera's file: the stored pixels and the tag in an EXIF segment.
+        auto file = ImageCodec::encodeJPEG(*quadrants(40, 30), 0.95, orientationFromExif(c.tag));
+        ASSERT_TRUE(file);
+        auto image = Image::imageWithData(*file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(exifFromOrientation(image->imageOrientation()), c.tag);
+        EXPECT_EQ(image->CGImage()->width(), 40);
+        EXPECT_EQ(image->size(), upright);
+        corners(*image->uprightBitmap(), c);
 
-    // Turned clockwise, the stored top-left (red) lands top-right, bottom-left (blue) top-left.
-    auto upright = image->uprightBitmap();
-    ASSERT_EQ(upright->width(), 30);
-    ASSERT_EQ(upright->height(), 40);
-    EXPECT_TRUE(near(upright->pixelAt(25, 5), red, 12.0 / 255));
-    EXPECT_TRUE(near(upright->pixelAt(5, 5), blue, 12.0 / 255));
-    EXPECT_TRUE(near(upright->pixelAt(25, 35), green, 12.0 / 255));
+        // Drawn into an image context, it shows the same upright pixels.
+        beginImageContextWithOptions(image->size(), false, 1);
+        image->drawInRect(Rect(Point(), image->size()));
+        auto drawn = imageFromCurrentImageContext();
+        endImageContext();
+        ASSERT_TRUE(drawn);
+        corners(*drawn->CGImage(), c);
 
-    // Drawing the picture into an image context shows the same upright pixels.
-    beginImageContextWithOptions(image->size(), false, 1);
-    image->drawInRect(Rect(Point(), image->size()));
-    auto drawn = imageFromCurrentImageContext();
-    endImageContext();
-    ASSERT_TRUE(drawn);
-    EXPECT_TRUE(near(drawn->CGImage()->pixelAt(25, 5), red, 12.0 / 255));
-    EXPECT_TRUE(near(drawn->CGImage()->pixelAt(5, 5), blue, 12.0 / 255));
+        // Encoded again, the pixels are upright and no tag is left to turn them a second time.
+        auto again = ImageJPEGRepresentation(image, 0.95);
+        ASSERT_TRUE(again);
+        auto reread = Image::imageWithData(*again);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->imageOrientation(), ImageOrientation::up);
+        EXPECT_EQ(reread->CGImage()->width(), int(upright.width));
+        EXPECT_EQ(reread->size(), upright);
+        corners(*reread->CGImage(), c);
+    }
 }
 
 TEST(Image, EveryOrientationDrawsLikeItsUprightBitmap)

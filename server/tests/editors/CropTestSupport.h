@@ -30,6 +30,21 @@ inline std::shared_ptr<cg::Bitmap> coordinates(int width, int height)
     return cg::Bitmap::fromRGBA(width, height, rgba.data(), false);
 }
 
+// Red follows x and green follows y across the whole picture, so a shrunk cut still tells
+// where each of its pixels came from.
+inline std::shared_ptr<cg::Image> gradient(int width, int height)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+            p[0] = std::uint8_t(x * 255 / (width - 1));
+            p[1] = std::uint8_t(y * 255 / (height - 1));
+            p[2] = 0;
+        }
+    return cg::Image::imageWithCGImage(cg::Bitmap::fromRGBA(width, height, rgba.data(), false));
+}
+
 struct Where {
     int x, y;
     bool operator==(const Where&) const = default;

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -495,4 +496,63 @@ TEST(CropView, DoneCutsInThePixelsOfAPictureOfScaleTwoOrThree)
         EXPECT_EQ(croptest::origin(bitmap, 0, 0), (Where{0, 0}));
         EXPECT_EQ(croptest::origin(bitmap, int(bitmap.width()) - 1, int(bitmap.height()) - 1), (Where{659, 659 % 256}));
     }
+}
+
+TEST(CropView, ACameraSizedPictureIsCutAndTurnedOnAWorkerWhileASpinnerTurns)
+{
+    ScreenSize screen({390, 844});
+    auto receiver = std::make_shared<Receiver>();
+    auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+    view->setDelegate(receiver);
+    view->setTarget_aspect_ratio(1.0);
+    // 3000 x 2000 fitted into the 330-point hole: zoom 0.11, the hole spans 3000 x 3000
+    // picture pixels, the picture in its upper two thirds.
+    view->setSource_image(croptest::gradient(3000, 2000));
+    ASSERT_TRUE(croptest::waitForSlide(*view));
+    EXPECT_FALSE(view->spinner()->isAnimating());
+
+    view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+    EXPECT_TRUE(view->isBusy());
+    EXPECT_TRUE(view->spinner()->isAnimating()) << "nothing shows that the cut is under way";
+    EXPECT_FALSE(view->done_button()->isEnabled());
+    EXPECT_TRUE(receiver->images.empty()) << "cut on the main thread";
+    // Pressed again while it works: nothing more starts.
+    view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+    view->rotate_button_action();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !receiver->images.empty(); }, 30));
+    ns::RunLoop::main().runFor(0.05);
+    ASSERT_EQ(receiver->images.size(), 1u);
+    EXPECT_FALSE(view->isBusy());
+    EXPECT_FALSE(view->spinner()->isAnimating());
+    EXPECT_TRUE(view->done_button()->isEnabled());
+    EXPECT_EQ(view->source_image()->size(), cg::Size(3000, 2000)) << "a turn pressed while busy was not ignored";
+
+    // No larger than a face needs, the hole's square, the picture where the hole showed it.
+    const auto& cut = receiver->images[0];
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), cg::Size(1024, 1024));
+    const auto& pixels = *cut->CGImage();
+    struct Probe {
+        double x, y;  // in the 3000 x 3000 hole's picture pixels
+    };
+    for (Probe probe : {Probe{100, 100}, Probe{1500, 1000}, Probe{2900, 1900}}) {
+        SCOPED_TRACE(testing::Message() << probe.x << "," << probe.y);
+        const cg::Color c = pixels.pixelAt(int(probe.x * 1024 / 3000), int(probe.y * 1024 / 3000));
+        EXPECT_NEAR(c.red, probe.x / 2999, 0.02);
+        EXPECT_NEAR(c.green, probe.y / 1999, 0.02);
+        EXPECT_EQ(c.alpha, 1);
+    }
+    EXPECT_EQ(pixels.pixelAt(512, 1000).alpha, 0) << "below the picture the hole stays clear";
+
+    // A turn of the same picture waits on the worker too, then lays the turned picture out.
+    view->rotate_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
+    EXPECT_TRUE(view->spinner()->isAnimating());
+    EXPECT_EQ(view->source_image()->size(), cg::Size(3000, 2000));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
+    EXPECT_EQ(view->source_image()->size(), cg::Size(2000, 3000));
+    // Turned counter-clockwise: the old top-right corner (red, no green) is now the top-left.
+    const cg::Color corner = view->source_image()->CGImage()->pixelAt(0, 0);
+    EXPECT_NEAR(corner.red, 1, 0.01);
+    EXPECT_NEAR(corner.green, 0, 0.01);
+    EXPECT_FALSE(view->spinner()->isAnimating());
 }

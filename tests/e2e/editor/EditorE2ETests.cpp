@@ -9,6 +9,7 @@
 #include "article/media/NSArticleImageObject.h"
 #include "article/media/NSArticleMP3Object.h"
 #include "article/media/NSArticleVideoObject.h"
+#include "article/view/UIArticleViewImageTableViewCell.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/media/tests/TestMovie.h"
 #include "platform/ui/TextView.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/backend/WindowBackendHeadless.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -131,6 +133,85 @@ TEST_F(E2EEditor, ANewArticleGetsItsPicturesInOrderAndEditingItKeepsThemThere)
     ASSERT_TRUE(held);
     EXPECT_EQ(held->value("title", ""), "E2E editor, edited");
     EXPECT_EQ(widths(*held), (std::vector<long long>{480, 360})) << "the pictures keep their places";
+}
+
+TEST_F(E2EEditor, PicturesTakenWithTheCameraTurnedAreRecordedUprightAndFillTheirRows)
+{
+    // A camera's JPEG: 120 x 60 stored pixels in quadrants (A red top-left, B green top-right,
+    // C blue bottom-left, D white) and the EXIF tag that says how to turn them. For each tag,
+    // the corners upright (top-left, top-right, bottom-left, bottom-right), as EXIF defines them.
+    const cg::Color A(1, 0, 0, 1), B(0, 1, 0, 1), C(0, 0, 1, 1), D(1, 1, 1, 1);
+    struct Case {
+        int tag;
+        cg::Color topLeft, topRight, bottomLeft, bottomRight;
+    } const cases[] = {
+        {1, A, B, C, D}, {2, B, A, D, C}, {3, D, C, B, A}, {4, C, D, A, B},
+        {5, A, C, B, D}, {6, C, A, D, B}, {7, D, B, C, A}, {8, B, D, A, C},
+    };
+    std::vector<std::uint8_t> rgba(120 * 60 * 4, 255);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const cg::Color& c = y < 30 ? (x < 60 ? A : B) : (x < 60 ? C : D);
+            std::uint8_t* p = &rgba[(std::size_t(y) * 120 + x) * 4];
+            p[0] = std::uint8_t(c.red * 255), p[1] = std::uint8_t(c.green * 255), p[2] = std::uint8_t(c.blue * 255);
+        }
+    const auto stored = cg::Bitmap::fromRGBA(120, 60, rgba.data(), false);
+    std::vector<std::shared_ptr<cg::Image>> pictures;
+    for (const auto& c : cases) {
+        const auto file = cg::ImageCodec::encodeJPEG(*stored, 0.95, cg::orientationFromExif(c.tag));
+        ASSERT_TRUE(file);
+        pictures.push_back(cg::Image::imageWithData(*file));
+        ASSERT_TRUE(pictures.back());
+    }
+
+    e2eSignUp(e2eUniqueEmail("turned"), "secret-turned");
+    const auto created = saveThrough(UIArticleEditViewController::make(pictures, "Turned", "", false), [] {});
+    ASSERT_TRUE(created);
+    const auto images = created->value("images", ns::Json::array());
+    ASSERT_EQ(images.size(), std::size(cases));
+    auto corner = [](const cg::Bitmap& b, int x, int y, const cg::Color& want) {
+        const cg::Color got = b.pixelAt(x, y);
+        return std::abs(got.red - want.red) < 0.1 && std::abs(got.green - want.green) < 0.1
+            && std::abs(got.blue - want.blue) < 0.1;
+    };
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const Case& c = cases[i];
+        const ns::Json& record = images[i];
+        SCOPED_TRACE(testing::Message() << "orientation " << c.tag << ": " << record.dump());
+        const bool turned = c.tag >= 5;
+        // The site records the picture as it is seen.
+        EXPECT_EQ(ns::jsonIntegerValue(record["image_width"]), turned ? 60 : 120);
+        EXPECT_EQ(ns::jsonIntegerValue(record["image_height"]), turned ? 120 : 60);
+
+        // What it serves is upright, with no tag left to turn it again.
+        const auto served = e2eCachedGet(record.value("image", ""));
+        ASSERT_TRUE(served.data);
+        const auto picture = cg::Image::imageWithData(*served.data);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->imageOrientation(), cg::ImageOrientation::up);
+        const auto& pixels = *picture->CGImage();
+        ASSERT_EQ(pixels.width(), turned ? 60 : 120);
+        const int r = pixels.width() - 4, b = pixels.height() - 4;
+        EXPECT_TRUE(corner(pixels, 3, 3, c.topLeft)) << "top left";
+        EXPECT_TRUE(corner(pixels, r, 3, c.topRight)) << "top right";
+        EXPECT_TRUE(corner(pixels, 3, b, c.bottomLeft)) << "bottom left";
+        EXPECT_TRUE(corner(pixels, r, b, c.bottomRight)) << "bottom right";
+
+        // Its row fills the window's width, as high as the picture's shape makes it, and the
+        // picture fills the frame (a turned one drew a narrow upright picture with wide sides).
+        auto row = UIArticleViewImageTableViewCell::make(ui::TableViewCellStyle::Default, "imageCellIdentifier");
+        row->setFrame({0, 0, 800, 100});
+        row->setImageDictionary(record);
+        const cg::Rect frame = row->myImageView()->frame();
+        EXPECT_NEAR(frame.width(), 790, 0.01);
+        EXPECT_NEAR(frame.height(), turned ? 1580 : 395, 0.01);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] {
+            auto shown = row->myImageView()->image();
+            return shown && shown->CGImage()->width() == pixels.width() && shown->CGImage()->height() == pixels.height();
+        }, kE2ETimeout)) << "the row never showed the picture";
+        const cg::Size shown = row->myImageView()->image()->size();
+        EXPECT_NEAR(shown.width / shown.height, frame.width() / frame.height(), 0.01);
+    }
 }
 
 std::vector<std::string> captions(const ns::Json& article, const char* medium)

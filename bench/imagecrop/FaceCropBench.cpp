@@ -1,0 +1,148 @@
+// The face crop of camera-sized JPEGs, headless, as the account screen runs it: the crop view
+// laid out for the decoded picture, then Done, the cut (on its worker), the PNG the selector
+// hands over and the 128 x 128 face made of it. Beside it the floor: decoding the same JPEG
+// alone with our decoder. Time and peak memory above what was resident before each step.
+// Run: build/bin/imagecrop_bench (figures on standard output).
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
+#include "server/client/PelkServerUserObject.h"
+#include "server/imagecrop/UISelectImageDemoView.h"
+#include "server/imagecrop/UISelectImagePathMaskView.h"
+#include "server/imagecrop/UISelectImageView.h"
+#include "platform/ui/ScrollView.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+long statusKB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return 0;
+}
+
+// The peak resident size starts again from the current one (Linux: clear_refs 5).
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Span {
+    Clock::time_point start = Clock::now();
+    long residentKB = statusKB("VmRSS:");
+    double elapsed() const { return seconds(start); }
+    double peakMB() const { return (statusKB("VmHWM:") - residentKB) / 1024.0; }
+};
+
+// A photograph-like picture: gradients, texture and sensor noise, about the bytes a camera
+// writes for its size.
+std::vector<std::uint8_t> photoJPEG(int w, int h)
+{
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
+            const int n = int(rng() % 16);
+            const int texture = int(24 * std::sin(x * 0.05) * std::cos(y * 0.03));
+            p[0] = std::uint8_t(std::clamp(x * 200 / w + texture + n, 0, 255));
+            p[1] = std::uint8_t(std::clamp(y * 200 / h - texture + n, 0, 255));
+            p[2] = std::uint8_t(std::clamp(128 + texture + n, 0, 255));
+            p[3] = 255;
+        }
+    auto bitmap = cg::Bitmap::fromRGBA(w, h, rgba.data(), false);
+    return *cg::ImageCodec::encodeJPEG(*bitmap, 0.9);
+}
+
+class Owner : public UISelectImageViewDelegate {
+public:
+    void selectedImage(UISelectImageView&, const std::optional<ns::Bytes>& png) override { data = png; done = true; }
+    std::optional<ns::Bytes> data;
+    bool done = false;
+};
+
+void run(int w, int h)
+{
+    const auto jpeg = photoJPEG(w, h);
+    const double decodedMB = double(w) * h * 4 / (1 << 20);
+
+    // The floor, the best of three.
+    double decode = 1e9, decodePeak = 0;
+    std::shared_ptr<cg::Image> picture;
+    for (int i = 0; i < 3; ++i) {
+        picture.reset();
+        malloc_trim(0);
+        resetPeak();
+        Span span;
+        picture = cg::Image::imageWithData(jpeg);
+        decode = std::min(decode, span.elapsed());
+        decodePeak = std::max(decodePeak, span.peakMB());
+    }
+
+    double done = 1e9, donePeak = 0, turn = 1e9, handed = 1e9;
+    std::size_t faceBytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto owner = std::make_shared<Owner>();
+        auto selector = UISelectImageView::make({0, 0, 1024, 720});
+        selector->setDelegate(owner);
+        selector->setRounded_mask(true);
+        selector->setTarget_aspect_ratio(1.0);
+        selector->openImageSelectorView(picture);
+        auto crop = selector->demo_view();
+        const cg::Rect hole = crop->mask_view()->mask_rect();
+        ns::RunLoop::main().runUntil(
+            [&] { return crop->scroll_view()->contentOffset() == cg::Point(-hole.minX(), -hole.minY()); }, 10);
+
+        malloc_trim(0);
+        resetPeak();
+        Span span;
+        crop->done_button_action();
+        ns::RunLoop::main().runUntil([&] { return owner->done; }, 120);
+        handed = std::min(handed, span.elapsed());
+        // What the account's face setter does with the PNG before it uploads it.
+        auto face = owner->data ? PelkServerUserObject::facePNG(*owner->data) : std::nullopt;
+        done = std::min(done, span.elapsed());
+        donePeak = std::max(donePeak, span.peakMB());
+        faceBytes = face ? face->size() : 0;
+
+        // A quarter turn of the same picture, until the turned one is laid out.
+        selector->openImageSelectorView(picture);
+        Span turning;
+        crop->rotate_button_action();
+        ns::RunLoop::main().runUntil([&] { return !crop->isBusy(); }, 120);
+        turn = std::min(turn, turning.elapsed());
+    }
+    std::printf("%5dx%-5d  JPEG %4.1f MB  decode %7.1f ms  peak %6.1f MB | Done to face %7.1f ms (%.2fx decode)  peak %6.1f MB"
+                " (%.2fx the decoded %.0f MB), PNG handed over at %.1f ms | turn %7.1f ms\n",
+                w, h, jpeg.size() / 1048576.0, decode * 1e3, decodePeak, done * 1e3, done / decode, donePeak, donePeak / decodedMB, decodedMB,
+                handed * 1e3, turn * 1e3);
+    if (faceBytes == 0)
+        std::printf("no face was made\n");
+}
+
+}
+
+int main()
+{
+    std::printf("face crop in a 1024 x 720 window, best of three\n");
+    run(4032, 3024);
+    run(6000, 4000);
+    return 0;
+}
