@@ -127,9 +127,7 @@ void UIArticleVideoTableViewCell::setVideoDictionary(const ns::Json& videoDictio
     if (videoDictionary != m_videoDictionary) {
         ++m_generation;
         releasePlayer();
-        if (m_playingTimer)
-            m_playingTimer->invalidate();
-        m_playingTimer.reset();
+        stopPlayingTimer();
         m_actView->stopAnimating();
         m_stateImageView->setAlpha(1);
     }
@@ -308,8 +306,7 @@ void UIArticleVideoTableViewCell::playContinue()
 {
     if (!m_player)
         return;
-    if (m_playingTimer)
-        m_playingTimer->invalidate();
+    stopPlayingTimer();
     m_playingTimer = ns::Timer::scheduled(0.2, true, [weak = weakSelf()](ns::Timer&) {
         if (auto self = weak.lock())
             self->tick();
@@ -330,6 +327,18 @@ void UIArticleVideoTableViewCell::tick()
     long long c = wholeSeconds(m_player->currentTime());
     m_durationLabel->setText(VideoCollectionViewCell::durationString(float(c)) + "/"
         + VideoCollectionViewCell::durationString(float(d)));
+    // Paused, ended or unplayable, the times no longer move: the label keeps this last one and
+    // the program sleeps until the next tap starts the timer again.
+    if (m_player->timeControlStatus() == av::Player::TimeControlStatus::paused
+        || m_player->status() == av::Player::Status::failed)
+        stopPlayingTimer();
+}
+
+void UIArticleVideoTableViewCell::stopPlayingTimer()
+{
+    if (m_playingTimer)
+        m_playingTimer->invalidate();
+    m_playingTimer.reset();
 }
 
 void UIArticleVideoTableViewCell::pause()
@@ -338,6 +347,7 @@ void UIArticleVideoTableViewCell::pause()
         return;
     m_player->pause();
     m_stateImageView->setAlpha(1);
+    tick(); // the time paused at, and the timer stops
 }
 
 void UIArticleVideoTableViewCell::stop()

@@ -72,6 +72,7 @@ public:
 private:
     void build();
     void tick();
+    void stopPlayingTimer();
     void centreOnThumbnail(const std::shared_ptr<ui::View>& view);
     void releasePlayer();
     bool isUpright() const { return m_videoHeight > m_videoWidth; }

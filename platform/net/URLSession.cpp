@@ -6,13 +6,17 @@
 #include <curl/curl.h>
 
 #include <cassert>
+#include <climits>
 #include <cstdlib>
+#include <pthread.h>
 
 namespace ns {
 
 namespace {
 // The platform's limit: more requests to one server wait for a free connection.
 constexpr long kMaxConnectionsPerHost = 6;
+// A transfer in flight has its inactivity time-out checked at least this often.
+constexpr int kTimeoutCheckMs = 500;
 
 void initCurlOnce()
 {
@@ -72,6 +76,7 @@ void URLSessionCore::stop()
 
 void URLSessionCore::run()
 {
+    pthread_setname_np(pthread_self(), "URLSession"); // found by name in figures and profiles
     for (;;) {
         runCommands();
         {
@@ -82,7 +87,9 @@ void URLSessionCore::run()
         int running = 0;
         curl_multi_perform(multi, &running);
         collectFinished();
-        curl_multi_poll(multi, nullptr, 0, 500, nullptr); // wakes idle transfers for their time-outs
+        // With nothing in flight only a command (curl_multi_wakeup) or libcurl's own timers have
+        // work for the worker, so it sleeps until one comes; a transfer's time-out needs checks.
+        curl_multi_poll(multi, nullptr, 0, inFlight.empty() ? INT_MAX : kTimeoutCheckMs, nullptr);
     }
     runCommands(); // what was queued before the stop
     while (!inFlight.empty())

@@ -50,7 +50,7 @@ void Animator::tick()
         auto layer = weak.lock();
         if (!layer)
             continue;
-        layer->setNeedsDisplay();
+        layer->setNeedsPresentationUpdate();
         if (layer->advanceAnimations(time))
             keep.push_back(layer);
     }

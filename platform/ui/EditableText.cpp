@@ -1,5 +1,8 @@
 #include "platform/ui/EditableText.h"
 
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+
 #include "platform/foundation/Text.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
@@ -217,12 +220,28 @@ void EditableText::performEdit(EditAction action, View& view)
     }
 }
 
-void EditableText::drawCaret(cg::Context& context, const cg::Color& tint) const
+void EditableText::placeCaret(View& host, const cg::Color& tint)
 {
-    if (!m_editing || m_editor.selectedRange().length != 0)
+    bool shows = m_editing && m_editor.selectedRange().length == 0;
+    if (!m_caretLayer) {
+        if (!shows)
+            return;
+        m_caretLayer = Layer::make();
+    }
+    // Above the text and above any subview added since.
+    const auto& siblings = host.layer()->sublayers();
+    if (m_caretLayer->superlayer() != host.layer() || siblings.back() != m_caretLayer)
+        host.layer()->addSublayer(m_caretLayer);
+    // Only what differs is set: every change asks for a frame.
+    if (m_caretLayer->isHidden() == shows)
+        m_caretLayer->setHidden(!shows);
+    if (!shows)
         return;
-    context.setFillColor(tint);
-    context.fillRect(caretRect());
+    cg::Rect rect = caretRect();
+    if (m_caretLayer->frame() != rect)
+        m_caretLayer->setFrame(rect);
+    if (m_caretLayer->backgroundColor() != tint)
+        m_caretLayer->setBackgroundColor(tint);
 }
 
 }

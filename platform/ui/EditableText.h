@@ -11,10 +11,12 @@
 #include "platform/ui/TextInputTraits.h"
 #include "platform/ui/TextUndoStack.h"
 
+#include <memory>
 #include <string>
 
 namespace ui {
 
+class Layer;
 class View;
 
 class EditableText {
@@ -29,6 +31,8 @@ public:
     void setReturnKeyType(ReturnKeyType type) { m_traits.returnKeyType = type; }
     KeyboardType keyboardType() const { return m_traits.keyboardType; }
     void setKeyboardType(KeyboardType type) { m_traits.keyboardType = type; }
+    // The caret's own layer (none before the first edit), over the text.
+    const std::shared_ptr<Layer>& caretLayer() const { return m_caretLayer; }
 
 protected:
     static constexpr double caretWidth = 1.5;
@@ -64,8 +68,14 @@ protected:
     // like any edit, and one it refuses stays where it was.
     bool canPerformEdit(EditAction action) const;
     void performEdit(EditAction action, View& view);
-    // The caret while editing with nothing selected.
-    void drawCaret(cg::Context& context, const cg::Color& tint) const;
+    // The caret while editing with nothing selected: a layer of its own over `host`'s text, so
+    // that moving it, or showing and hiding it, redraws its rectangle and not the text. The views
+    // place it whenever they draw, and when only the caret moved.
+    void placeCaret(View& host, const cg::Color& tint);
+    // Called by the views' drawing: a selection shown in the text needs the text drawn again
+    // when it changes; a caret alone does not.
+    void noteSelectionDrawn() { m_selectionDrawn = m_editing && m_editor.selectedRange().length > 0; }
+    bool onlyTheCaretMoved() const { return !m_selectionDrawn && !(m_editing && m_editor.selectedRange().length > 0); }
 
     TextEditor m_editor;
     TextInputTraits m_traits;
@@ -76,6 +86,8 @@ private:
     void moved();
     void undoOrRedo(bool redo);
 
+    std::shared_ptr<Layer> m_caretLayer;
+    bool m_selectionDrawn = false;
     TextUndoStack::Kind m_editKind = TextUndoStack::Kind::Typing;
     bool m_replaying = false; // an undo or redo under way records nothing
 };

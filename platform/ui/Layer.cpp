@@ -10,6 +10,18 @@
 
 namespace ui {
 
+namespace {
+// One count for every layer, so a version is never met again, not even by a new layer that
+// takes the place of a freed one.
+std::uint64_t nextVersion()
+{
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+}
+
+Layer::Layer() : m_contentVersion(nextVersion()), m_treeVersion(m_contentVersion) {}
+
 std::shared_ptr<Layer> Layer::make()
 {
     return detail::makeShared<Layer>();
@@ -42,68 +54,76 @@ void Layer::setFrame(const cg::Rect& frame)
         if (scale.height != 0)
             size.height /= std::abs(scale.height);
     }
+    bool resized = size != m_bounds.size;
     m_bounds.size = size;
-    setNeedsDisplay();
+    if (resized)
+        contentChanged();
+    else
+        placementChanged();
 }
 
 void Layer::setBounds(const cg::Rect& bounds)
 {
+    if (bounds == m_bounds) {
+        requestFrame();
+        return;
+    }
     m_bounds = bounds;
-    setNeedsDisplay();
+    contentChanged();
 }
 
 void Layer::setPosition(cg::Point position)
 {
     m_position = position;
-    setNeedsDisplay();
+    placementChanged();
 }
 
 void Layer::setAffineTransform(const cg::AffineTransform& transform)
 {
     m_transform = transform;
-    setNeedsDisplay();
+    placementChanged();
 }
 
 void Layer::setBackgroundColor(std::optional<cg::Color> color)
 {
     m_backgroundColor = color;
-    setNeedsDisplay();
+    looksChanged();
 }
 
 void Layer::setCornerRadius(double radius)
 {
     m_cornerRadius = radius;
-    setNeedsDisplay();
+    looksChanged();
 }
 
 void Layer::setBorderWidth(double width)
 {
     m_borderWidth = width;
-    setNeedsDisplay();
+    looksChanged();
 }
 
 void Layer::setBorderColor(const cg::Color& color)
 {
     m_borderColor = color;
-    setNeedsDisplay();
+    looksChanged();
 }
 
 void Layer::setMasksToBounds(bool masks)
 {
     m_masksToBounds = masks;
-    setNeedsDisplay();
+    looksChanged();
 }
 
 void Layer::setOpacity(double opacity)
 {
     m_opacity = opacity;
-    setNeedsDisplay();
+    placementChanged();
 }
 
 void Layer::setHidden(bool hidden)
 {
     m_hidden = hidden;
-    setNeedsDisplay();
+    placementChanged();
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer)
@@ -128,7 +148,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, size_t index)
     index = std::min(index, m_sublayers.size());
     m_sublayers.insert(m_sublayers.begin() + long(index), keep);
     keep->m_superlayer = weak_from_this();
-    setNeedsDisplay();
+    looksChanged();
 }
 
 void Layer::insertSublayerAbove(const std::shared_ptr<Layer>& layer, const Layer* sibling)
@@ -149,7 +169,7 @@ void Layer::removeFromSuperlayer()
     auto super = superlayer();
     if (!super)
         return;
-    super->setNeedsDisplay();
+    super->looksChanged();
     auto self = shared_from_this();
     auto& list = super->m_sublayers;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
@@ -163,6 +183,40 @@ void Layer::drawInContext(cg::Context& context)
 }
 
 void Layer::setNeedsDisplay()
+{
+    contentChanged();
+}
+
+void Layer::setNeedsPresentationUpdate()
+{
+    // An animation may move the layer, turn it, fade it or round its corners.
+    looksChanged();
+    placementChanged();
+}
+
+void Layer::contentChanged()
+{
+    m_contentVersion = nextVersion();
+    looksChanged();
+}
+
+void Layer::looksChanged()
+{
+    std::uint64_t version = nextVersion();
+    for (Layer* layer = this; layer; layer = layer->m_superlayer.lock().get())
+        layer->m_treeVersion = version;
+    requestFrame();
+}
+
+void Layer::placementChanged()
+{
+    if (auto super = m_superlayer.lock())
+        super->looksChanged();
+    else
+        requestFrame();
+}
+
+void Layer::requestFrame()
 {
     const Layer* top = this;
     while (auto super = top->m_superlayer.lock())
@@ -181,7 +235,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
     m_animationTime = now;
     m_animations.emplace_back(key, animation);
     Animator::shared().track(shared_from_this());
-    setNeedsDisplay();
+    setNeedsPresentationUpdate();
 }
 
 void Layer::removeAnimationForKey(const std::string& key)
@@ -192,7 +246,7 @@ void Layer::removeAnimationForKey(const std::string& key)
     auto animation = it->second;
     m_animations.erase(it);
     animation->finish(false);
-    setNeedsDisplay();
+    setNeedsPresentationUpdate();
 }
 
 void Layer::removeAllAnimations()
@@ -201,7 +255,7 @@ void Layer::removeAllAnimations()
     m_animations.clear();
     for (auto& [key, animation] : animations)
         animation->finish(false);
-    setNeedsDisplay();
+    setNeedsPresentationUpdate();
 }
 
 std::shared_ptr<Animation> Layer::animationForKey(const std::string& key) const

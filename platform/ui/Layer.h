@@ -10,6 +10,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Rect.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,8 +74,17 @@ public:
 
     // Content: a plain layer draws nothing of its own; a view's layer asks its view.
     virtual void drawInContext(cg::Context& context);
-    // Asks the window the layer is shown in to draw again at the end of this run-loop turn.
+    // Asks the window the layer is shown in to draw again at the end of this run-loop turn; the
+    // layer's own content is drawn anew.
     void setNeedsDisplay();
+    // An animation moved what is drawn: the frame is drawn again, the content is kept.
+    void setNeedsPresentationUpdate();
+
+    // Change counts for backends that keep what they drew of a layer: `contentVersion` moves when
+    // the layer's own drawing may differ, `treeVersion` when anything drawn inside its bounds
+    // (looks, sublayers and their placement, any descendant) may differ. Both only grow.
+    std::uint64_t contentVersion() const { return m_contentVersion; }
+    std::uint64_t treeVersion() const { return m_treeVersion; }
 
     // Animations, by key; adding under a key in use replaces the one there.
     void addAnimation(const std::shared_ptr<Animation>& animation, const std::string& key);
@@ -91,11 +101,17 @@ public:
     bool advanceAnimations(double time);
 
 protected:
-    Layer() = default;
+    Layer();
 
 private:
     friend class View;
     std::optional<double> animatedValue(const std::string& keyPath) const;
+    // What a change touches: the layer's drawing, its looks inside its bounds, or only where and
+    // how its superlayer places it. Each asks the window for a frame.
+    void contentChanged();
+    void looksChanged();
+    void placementChanged();
+    void requestFrame();
 
     cg::Point m_position;
     cg::Rect m_bounds;
@@ -111,6 +127,9 @@ private:
     std::weak_ptr<Layer> m_superlayer;
     std::vector<std::shared_ptr<Layer>> m_sublayers;
     View* m_view = nullptr; // set by the view that owns this layer, cleared when it goes
+
+    std::uint64_t m_contentVersion;
+    std::uint64_t m_treeVersion;
 
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> m_animations;
     double m_animationTime = 0;

@@ -35,6 +35,39 @@ void Renderer::pathRoundedRect(double x, double y, double width, double height, 
     cairo_close_path(m_cr);
 }
 
+void Renderer::renderContents(const Layer& layer)
+{
+    const cg::Rect& bounds = layer.bounds();
+    double width = bounds.size.width, height = bounds.size.height;
+    double radius = layer.presentationCornerRadius();
+    if (auto& background = layer.backgroundColor(); background && background->alpha > 0) {
+        pathRoundedRect(bounds.origin.x, bounds.origin.y, width, height, radius);
+        setColor(m_cr, *background);
+        cairo_fill(m_cr);
+    }
+
+    cairo_save(m_cr);
+    if (layer.masksToBounds()) {
+        pathRoundedRect(bounds.origin.x, bounds.origin.y, width, height, radius);
+        cairo_clip(m_cr);
+    }
+    m_context.saveGState();
+    const_cast<Layer&>(layer).drawInContext(m_context);
+    m_context.restoreGState();
+    for (auto& sublayer : std::vector(layer.sublayers()))
+        renderLayer(*sublayer);
+    cairo_restore(m_cr);
+
+    if (double border = layer.borderWidth(); border > 0 && layer.borderColor().alpha > 0) {
+        double inset = border / 2;
+        pathRoundedRect(bounds.origin.x + inset, bounds.origin.y + inset, width - border, height - border,
+            std::max(0.0, radius - inset));
+        cairo_set_line_width(m_cr, border);
+        setColor(m_cr, layer.borderColor());
+        cairo_stroke(m_cr);
+    }
+}
+
 void Renderer::renderLayer(const Layer& layer)
 {
     double opacity = layer.presentationOpacity();
@@ -70,34 +103,7 @@ void Renderer::renderLayer(const Layer& layer)
     bool group = opacity < 1;
     if (group)
         cairo_push_group(m_cr);
-
-    double radius = layer.presentationCornerRadius();
-    if (auto& background = layer.backgroundColor(); background && background->alpha > 0) {
-        pathRoundedRect(bounds.origin.x, bounds.origin.y, width, height, radius);
-        setColor(m_cr, *background);
-        cairo_fill(m_cr);
-    }
-
-    cairo_save(m_cr);
-    if (layer.masksToBounds()) {
-        pathRoundedRect(bounds.origin.x, bounds.origin.y, width, height, radius);
-        cairo_clip(m_cr);
-    }
-    m_context.saveGState();
-    const_cast<Layer&>(layer).drawInContext(m_context);
-    m_context.restoreGState();
-    for (auto& sublayer : std::vector(layer.sublayers()))
-        renderLayer(*sublayer);
-    cairo_restore(m_cr);
-
-    if (double border = layer.borderWidth(); border > 0 && layer.borderColor().alpha > 0) {
-        double inset = border / 2;
-        pathRoundedRect(bounds.origin.x + inset, bounds.origin.y + inset, width - border, height - border,
-            std::max(0.0, radius - inset));
-        cairo_set_line_width(m_cr, border);
-        setColor(m_cr, layer.borderColor());
-        cairo_stroke(m_cr);
-    }
+    renderContents(layer);
 
     if (group) {
         cairo_pop_group_to_source(m_cr);

@@ -21,6 +21,8 @@ public:
     // `context` wraps `cr`; views draw their content through it.
     Renderer(cairo_t* cr, cg::Context& context) : m_cr(cr), m_context(context) {}
     void renderLayer(const Layer& layer);
+    // The layer in its own bounds' coordinates, without its placement and opacity.
+    void renderContents(const Layer& layer);
 
     // Counts of the last pass, for tests and figures.
     int layersDrawn() const { return m_layersDrawn; }

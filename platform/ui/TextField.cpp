@@ -280,8 +280,12 @@ size_t TextField::indexAtPoint(cg::Point point) const
 
 void TextField::selectionChanged()
 {
+    double scrolled = m_scrollX;
     scrollToCaret();
-    setNeedsDisplay();
+    if (onlyTheCaretMoved() && m_scrollX == scrolled)
+        placeCaret(*this, tintColor());
+    else
+        setNeedsDisplay();
     if (auto d = delegate())
         d->textFieldDidChangeSelection(*this);
 }
@@ -516,7 +520,8 @@ void TextField::draw(cg::Context& context, const cg::Rect&)
         }
         layout->drawInRect(context, cg::Rect(origin, {layout->size().width + 1, layout->size().height}));
     }
-    drawCaret(context, tintColor());
+    noteSelectionDrawn();
+    placeCaret(*this, tintColor());
     context.restoreGState();
 
     if (isClearButtonShown()) {

@@ -253,7 +253,10 @@ size_t TextView::indexAtPoint(cg::Point point) const
 void TextView::selectionChanged()
 {
     scrollToCaret();
-    setNeedsDisplay();
+    if (onlyTheCaretMoved())
+        placeCaret(*this, tintColor());
+    else
+        setNeedsDisplay();
     if (auto d = textViewDelegate())
         d->textViewDidChangeSelection(*this);
 }
@@ -464,7 +467,8 @@ void TextView::draw(cg::Context& context, const cg::Rect& rect)
         }
     }
     layout->drawInRect(context, cg::Rect(origin, {width, layout->size().height + 1}));
-    drawCaret(context, tintColor());
+    noteSelectionDrawn();
+    placeCaret(*this, tintColor());
     ScrollView::draw(context, rect);
 }
 

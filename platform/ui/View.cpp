@@ -270,6 +270,7 @@ void View::setTintColor(std::optional<cg::Color> color)
     m_tintColor = color;
     std::function<void(View&)> tell = [&](View& view) {
         view.tintColorDidChange();
+        view.setNeedsDisplay(); // every view that follows the tint draws with it
         for (auto& subview : view.m_subviews)
             if (!subview->m_tintColor)
                 tell(*subview);

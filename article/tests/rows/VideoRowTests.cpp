@@ -268,25 +268,35 @@ TEST_F(VideoRowTest, TapsPauseResumeAndStartAgainAfterTheEnd)
     ASSERT_TRUE(waitFor([&] { return playing(row) && row->player()->currentTime().seconds() > 0.2; }));
     auto player = row->player();
 
+    auto timerRuns = [&] { return row->playingTimer() && row->playingTimer()->isValid(); };
+    EXPECT_TRUE(timerRuns());
+
     row->playOrPause();
     EXPECT_EQ(player->timeControlStatus(), Status::paused);
     EXPECT_EQ(row->stateImageView()->alpha(), 1);
+    // Paused, nothing moves: no timer wakes the program, and the label holds the paused time.
+    EXPECT_FALSE(timerRuns());
     double pausedAt = player->currentTime().seconds();
+    EXPECT_EQ(row->durationLabel()->text(), "0:00/0:03");
 
     row->playOrPause();
     EXPECT_EQ(row->player(), player); // resumed, not reloaded
     EXPECT_EQ(row->stateImageView()->alpha(), 0);
     EXPECT_GE(player->currentTime().seconds(), pausedAt);
+    EXPECT_TRUE(timerRuns());
 
     ASSERT_TRUE(waitFor([&] { return player->currentItem()->duration().isValid(); }));
     player->seekToTime(av::Time(2700, 1000));
     ASSERT_TRUE(waitFor([&] { return atEnd(row); }));
     ASSERT_TRUE(waitFor([&] { return row->durationLabel()->text() == "0:03/0:03"; }));
+    // The end stops the timer once its last time is shown.
+    EXPECT_TRUE(waitFor([&] { return !timerRuns(); }));
     // The end leaves the symbol hidden; the next tap starts again from the beginning.
     EXPECT_EQ(row->stateImageView()->alpha(), 0);
     row->playOrPause();
     EXPECT_EQ(row->player(), player);
     EXPECT_LT(player->currentTime().seconds(), 1);
+    EXPECT_TRUE(timerRuns());
     EXPECT_TRUE(waitFor([&] { return playing(row); }));
     EXPECT_EQ(server.requestCount("/loop.mp4"), 1);
 }
@@ -369,6 +379,8 @@ TEST_F(VideoRowTest, UnplayableVideoKeepsTheSpinnerAndShowsZeroTimes)
     row->playWithURL(path);
     ASSERT_TRUE(row->player());
     ASSERT_TRUE(waitFor([&] { return row->durationLabel()->text() == "0:00/0:00"; }));
+    // Once the player has failed, no tick can tell more: the timer stops.
+    EXPECT_TRUE(waitFor([&] { return row->player()->status() == av::Player::Status::failed && !row->playingTimer(); }));
     settle(0.3);
     EXPECT_TRUE(row->actView()->isAnimating());
     EXPECT_EQ(row->durationLabel()->text(), "0:00/0:00");

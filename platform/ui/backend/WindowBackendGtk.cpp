@@ -7,11 +7,56 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/backend/LayerNodeCache.h"
 
 #include <gtk/gtk.h>
 
 #include <cmath>
 #include <variant>
+
+// The window's content: a widget whose snapshot is the view tree's render nodes. A drawing area
+// would hand GTK one cairo picture of the whole window for every change.
+struct PelkCanvas {
+    GtkWidget parent;
+    void (*snapshot)(GtkSnapshot*, void*);
+    void (*resized)(int, int, void*);
+    void* backend;
+    int width, height;
+};
+struct PelkCanvasClass {
+    GtkWidgetClass parent;
+};
+G_DEFINE_TYPE(PelkCanvas, pelk_canvas, GTK_TYPE_WIDGET)
+
+static void pelk_canvas_snapshot(GtkWidget* widget, GtkSnapshot* snapshot)
+{
+    auto* canvas = reinterpret_cast<PelkCanvas*>(widget);
+    if (canvas->snapshot)
+        canvas->snapshot(snapshot, canvas->backend);
+}
+
+static void pelk_canvas_size_allocate(GtkWidget* widget, int width, int height, int)
+{
+    auto* canvas = reinterpret_cast<PelkCanvas*>(widget);
+    if (width == canvas->width && height == canvas->height)
+        return;
+    canvas->width = width;
+    canvas->height = height;
+    if (canvas->resized)
+        canvas->resized(width, height, canvas->backend);
+}
+
+static void pelk_canvas_class_init(PelkCanvasClass* klass)
+{
+    GTK_WIDGET_CLASS(klass)->snapshot = pelk_canvas_snapshot;
+    GTK_WIDGET_CLASS(klass)->size_allocate = pelk_canvas_size_allocate;
+}
+
+static void pelk_canvas_init(PelkCanvas* canvas)
+{
+    canvas->width = -1;
+    canvas->height = -1;
+}
 
 namespace ui {
 
@@ -68,13 +113,21 @@ static Key keyFrom(guint keyval, GdkModifierType state)
 struct WindowBackendGtk::Signals {
     static std::shared_ptr<Window> window(gpointer self) { return static_cast<WindowBackendGtk*>(self)->m_window.lock(); }
 
-    static void draw(GtkDrawingArea*, cairo_t* cr, int, int, gpointer self)
+    static void snapshot(GtkSnapshot* snapshot, void* self)
     {
-        if (auto w = window(self))
-            w->render(cr);
-        ++static_cast<WindowBackendGtk*>(self)->m_frames;
+        auto backend = static_cast<WindowBackendGtk*>(self);
+        if (auto w = window(self)) {
+            GskRenderNode* node = backend->m_nodes->frame(*w, gtk_widget_get_scale_factor(backend->m_area));
+            if (node)
+                gtk_snapshot_append_node(snapshot, node);
+            backend->keepFrame(node);
+        }
+        if (backend->m_frames == 0)
+            if (GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(backend->m_area)))
+                g_log("pelk-ui", G_LOG_LEVEL_DEBUG, "renderer: %s", G_OBJECT_TYPE_NAME(renderer)); // G_MESSAGES_DEBUG=pelk-ui
+        ++backend->m_frames;
     }
-    static void resize(GtkDrawingArea*, int width, int height, gpointer self)
+    static void resize(int width, int height, void* self)
     {
         auto backend = static_cast<WindowBackendGtk*>(self);
         if (auto w = window(self)) {
@@ -217,7 +270,18 @@ void WindowBackendGtk::useForApplication()
     Application::setWindowPresenter([](const std::shared_ptr<Window>& window, Application&) { attach(window); });
 }
 
-WindowBackendGtk::WindowBackendGtk(const std::shared_ptr<Window>& window) : m_window(window) {}
+WindowBackendGtk::WindowBackendGtk(const std::shared_ptr<Window>& window)
+    : m_window(window), m_nodes(std::make_unique<LayerNodeCache>())
+{
+}
+
+void WindowBackendGtk::keepFrame(GskRenderNode* node)
+{
+    if (m_previousFrame)
+        gsk_render_node_unref(m_previousFrame);
+    m_previousFrame = m_lastFrame;
+    m_lastFrame = node;
+}
 
 void WindowBackendGtk::build(const std::string& title)
 {
@@ -228,14 +292,16 @@ void WindowBackendGtk::build(const std::string& title)
     gtk_window_set_default_size(GTK_WINDOW(m_gtkWindow), int(window->bounds().size.width), int(window->bounds().size.height));
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_window_set_child(GTK_WINDOW(m_gtkWindow), m_box);
-    m_area = gtk_drawing_area_new();
+    m_area = GTK_WIDGET(g_object_new(pelk_canvas_get_type(), nullptr));
+    auto* canvas = reinterpret_cast<PelkCanvas*>(m_area);
+    canvas->snapshot = Signals::snapshot;
+    canvas->resized = Signals::resize;
+    canvas->backend = this;
     gtk_widget_set_hexpand(m_area, TRUE);
     gtk_widget_set_vexpand(m_area, TRUE);
     gtk_widget_set_focusable(m_area, TRUE);
     gtk_box_append(GTK_BOX(m_box), m_area);
     windowMinimumSizeDidChange(*window);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_area), Signals::draw, this, nullptr);
-    g_signal_connect(m_area, "resize", G_CALLBACK(Signals::resize), this);
     g_signal_connect(m_area, "notify::scale-factor", G_CALLBACK(Signals::scaleChanged), this);
 
     auto click = gtk_gesture_click_new();
@@ -288,9 +354,14 @@ WindowBackendGtk::~WindowBackendGtk()
         g_object_unref(m_im);
     }
     if (m_gtkWindow) {
+        auto* canvas = reinterpret_cast<PelkCanvas*>(m_area);
+        canvas->snapshot = nullptr;
+        canvas->resized = nullptr;
         gtk_window_destroy(GTK_WINDOW(m_gtkWindow));
         g_object_unref(m_gtkWindow);
     }
+    keepFrame(nullptr);
+    keepFrame(nullptr);
 }
 
 void WindowBackendGtk::display(Window&)

@@ -18,12 +18,14 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GskRenderNode GskRenderNode;
 typedef struct _GtkFileFilter GtkFileFilter;
 typedef struct _GtkNativeDialog GtkNativeDialog;
 
 namespace ui {
 
 class KeyCommand;
+class LayerNodeCache;
 class MenuBuilder;
 class Window;
 
@@ -61,12 +63,18 @@ public:
 
     // Frames GTK had the view tree drawn into, for tests that wait for what is shown.
     int framesDrawn() const { return m_frames; }
+    // The render nodes of the last two frames (none before they exist), which GTK compares to
+    // find what it must redraw, and what the last frame made anew.
+    GskRenderNode* lastFrame() const { return m_lastFrame; }
+    GskRenderNode* previousFrame() const { return m_previousFrame; }
+    const LayerNodeCache& nodes() const { return *m_nodes; }
     GtkWidget* gtkWindow() const { return m_gtkWindow; }
     GtkWidget* drawingArea() const { return m_area; }
 
 private:
     explicit WindowBackendGtk(const std::shared_ptr<Window>& window);
     void build(const std::string& title);
+    void keepFrame(GskRenderNode* node);
     struct Signals;
 
     std::weak_ptr<Window> m_window;
@@ -82,6 +90,9 @@ private:
     bool m_resizing = false;
     cg::Point m_pointer; // last seen over the drawing area
     int m_frames = 0;
+    std::unique_ptr<LayerNodeCache> m_nodes;
+    GskRenderNode* m_lastFrame = nullptr;
+    GskRenderNode* m_previousFrame = nullptr;
 
 };
 
