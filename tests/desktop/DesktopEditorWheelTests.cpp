@@ -47,14 +47,7 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE(launch());
         ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
-        auto list = openList(1);
-        ASSERT_TRUE(list);
-        std::shared_ptr<ui::TableViewCell> row;
-        ASSERT_TRUE(waitFor([&] {
-            row = list->tableView()->cellForRowAtIndexPath({0, 0});
-            return row && !row->accessoryButtonFrame().isEmpty() && !window().needsDisplay();
-        })) << "My articles shows no row with a detail button";
-        click(pointOf(*row, row->accessoryButtonFrame().center()));
+        ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
         ASSERT_TRUE(waitFor([&] {
             editor = std::dynamic_pointer_cast<UIArticleEditViewController>(visibleController());
             return editor && editor->imagesCell() && caption(*editor->imagesCell(), 3) && !window().needsDisplay();

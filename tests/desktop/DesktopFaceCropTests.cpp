@@ -32,35 +32,6 @@
 
 namespace {
 
-bool holdsText(GtkWidget* widget, const std::string& text)
-{
-    if (GTK_IS_EDITABLE(widget)) {
-        const char* shown = gtk_editable_get_text(GTK_EDITABLE(widget));
-        if (shown && text == shown)
-            return true;
-    }
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-        if (holdsText(child, text))
-            return true;
-    return false;
-}
-
-// Whether a text field of the dialog of that title (in this process) shows `text`: typed keys
-// arrive when GTK has handled them, so Return goes only after the text is there.
-bool dialogEntryHolds(const std::string& title, const std::string& text)
-{
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-        auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
-        const char* named = gtk_window_get_title(GTK_WINDOW(window));
-        const bool holds = named && title == named && holdsText(window, text);
-        g_object_unref(window);
-        if (holds)
-            return true;
-    }
-    return false;
-}
-
 class DesktopFaceCrop : public DesktopTest {
 protected:
     // Signed in, account details, the face row, "Select Photo", `picture` typed into the file
@@ -88,15 +59,8 @@ protected:
         })) << "no face sheet";
         click(pointOf(*select));
 
-        // The photo library on the desktop is GTK's file chooser, in this process: wait for it
-        // with the main loop running, then type the path into its location entry and press Return.
-        const std::string dialog = "xdotool search --onlyvisible --name 'Choose a Picture'";
-        ASSERT_TRUE(waitFor([&] { return std::system((dialog + " >/dev/null 2>&1").c_str()) == 0; })) << "no file chooser";
-        std::string pick = "timeout 20 " + dialog + " windowfocus --sync key --delay 50 ctrl+l type --delay 20 '" + picture + "'";
-        ASSERT_EQ(std::system(pick.c_str()), 0) << pick;
-        ASSERT_TRUE(waitFor([&] { return dialogEntryHolds("Choose a Picture", picture); }))
-            << "the location entry never held the path";
-        ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
+        // The photo library on the desktop is GTK's file chooser, in this process.
+        ASSERT_NO_FATAL_FAILURE(pickFile("Choose a Picture", picture));
 
         ASSERT_TRUE(waitFor([&] {
             auto selector = details->imageselector();

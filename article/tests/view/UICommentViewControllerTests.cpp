@@ -158,6 +158,9 @@ TEST_F(Composer, AFailedCommentStaysWithItsTextIsToldAndIsSentAgainWithReply)
             root->dismissViewControllerAnimated(false);
             ASSERT_TRUE(articletest::runUntil([&] { return root->presentedViewController() == nullptr; }));
         }
+        // A press beside the alert's button first: one where the last case's press was, so soon
+        // after it, would be the second click of a double-click, which a screen since ignores.
+        window.backend->tap({2, 2});
         ASSERT_TRUE(root->presentViewController(shown, false));
         articletest::settle();
         ns::FileManager::writeString(ns::documentsDirectory() + "/error.html", "earlier page", true);

@@ -324,6 +324,9 @@ TEST_F(AccountDetailTest, FaceSheetOffersThePhotoEntriesByIdiom)
         SCOPED_TRACE(int(c.idiom));
         editortest::Idiom idiom(c.idiom);
         auto screen = open(PelkServerUserObject::initWithDictionary(userJSON(true)));
+        // A press beside the row first: one where the last case's press was, so soon after it,
+        // would be the second click of a double-click, which a screen that came since ignores.
+        m_shown->backend->tap({2, 2});
         tap(*screen, 6);
         auto s = sheet();
         ASSERT_TRUE(s);

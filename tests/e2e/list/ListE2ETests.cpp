@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewRowAction.h"
@@ -121,6 +122,10 @@ TEST_F(ListE2E, DoubleTapsOnLoadMoreFindEachArticleOnce)
         auto more = table->cellForRowAtIndexPath({section, 0});
         ASSERT_TRUE(std::dynamic_pointer_cast<UIArticleLoadMoreTableViewCell>(more)) << "page " << pages + 1;
         const cg::Point centre = more->convertPointTo(more->bounds().center(), nullptr);
+        // A press on the bar's title first, so that this double tap is not the rest of the last
+        // page's, which the rows that came since do not take.
+        auto bar = list->navigationController()->navigationBar();
+        m_backend->tap(bar->convertPointTo(bar->bounds().center(), nullptr));
         m_backend->tap(centre);
         m_backend->tap(centre);
         ASSERT_TRUE(until([&] { return list->articlesArray().size() > before; })) << "page " << pages + 1;
