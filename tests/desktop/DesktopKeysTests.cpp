@@ -7,6 +7,7 @@
 
 #include "app/UIAccountTableViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -140,6 +141,9 @@ TEST_F(DesktopKeys, CopyAndCutReachTheXClipboardButAPasswordNever)
     key("End shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left");
     ASSERT_TRUE(waitFor([&] { return email->selectedRange() == cg::TextRange{5, 11}; }));
     key("ctrl+c");
+    // The key reaches the window after xdotool ends: the X clipboard is asked once the copy has
+    // taken it, or the reader would find it without an owner.
+    ASSERT_TRUE(waitFor([] { return ui::Pasteboard::generalPasteboard().string() == std::optional<std::string>("example.com"); }));
     EXPECT_EQ(readClipboard(), "example.com");
     EXPECT_EQ(email->text(), "copy@example.com");
 

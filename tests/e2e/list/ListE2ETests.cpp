@@ -40,6 +40,13 @@ protected:
         EXPECT_TRUE(until([&] { return list->tableView()->numberOfSections() > 0; }));
         return list;
     }
+    // A press on the bar's title, so that the next press on the load-more row is not the rest of
+    // a double-click with the last one, which the rows that came since do not take.
+    void pressBeside(UIArticleListTableViewController& list)
+    {
+        auto bar = list.navigationController()->navigationBar();
+        m_backend->tap(bar->convertPointTo(bar->bounds().center(), nullptr));
+    }
     // Taps the load-more row at the end of the list and waits for the next page to arrive.
     void loadMore(UIArticleListTableViewController& list)
     {
@@ -50,6 +57,7 @@ protected:
         m_backend->flush();
         auto more = table->cellForRowAtIndexPath({section, 0});
         ASSERT_TRUE(std::dynamic_pointer_cast<UIArticleLoadMoreTableViewCell>(more));
+        pressBeside(list);
         m_backend->tap(more->convertPointTo(more->bounds().center(), nullptr));
         ASSERT_TRUE(until([&] { return list.articlesArray().size() != before || !list.moreArticlesURLString(); }));
     }
@@ -122,10 +130,7 @@ TEST_F(ListE2E, DoubleTapsOnLoadMoreFindEachArticleOnce)
         auto more = table->cellForRowAtIndexPath({section, 0});
         ASSERT_TRUE(std::dynamic_pointer_cast<UIArticleLoadMoreTableViewCell>(more)) << "page " << pages + 1;
         const cg::Point centre = more->convertPointTo(more->bounds().center(), nullptr);
-        // A press on the bar's title first, so that this double tap is not the rest of the last
-        // page's, which the rows that came since do not take.
-        auto bar = list->navigationController()->navigationBar();
-        m_backend->tap(bar->convertPointTo(bar->bounds().center(), nullptr));
+        pressBeside(*list);
         m_backend->tap(centre);
         m_backend->tap(centre);
         ASSERT_TRUE(until([&] { return list->articlesArray().size() > before; })) << "page " << pages + 1;
