@@ -23,6 +23,8 @@
 
 #include <gtk/gtk.h>
 
+#include "tests/support/TimeScale.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -152,7 +154,7 @@ TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheF
     // A freeze that ended with the face taken has had no tick after it.
     longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
     screenshot("face-crop-camera-done");
-    EXPECT_LT(longest, 1.0) << "the window did not answer for " << longest << " s";
+    EXPECT_LT(longest, 1.0 * testsupport::timeScale()) << "the window did not answer for " << longest << " s";
     EXPECT_TRUE(sawSpinner) << "nothing showed that the cut was under way";
     auto face = cg::Image::imageWithData(*details->user()->face());
     ASSERT_TRUE(face);

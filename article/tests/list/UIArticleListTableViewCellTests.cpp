@@ -11,6 +11,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Screen.h"
+#include "tests/support/TimeScale.h"
 #include "article/view/UICommentViewController.h"
 #include "server/account/PelkLoginViewController.h"
 #include "platform/ui/ActivityViewController.h"
@@ -295,8 +296,8 @@ TEST_F(ListRow, AHugeFaceIsDecodedAtTheSizeShownWithoutHoldingTheMainThread)
     ticks->invalidate();
     // A hold that ended with the face shown has had no tick after it.
     longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
-    EXPECT_LT(configuring, 0.1) << "the row was held while it was being configured";
-    EXPECT_LT(longest, 0.5) << "the main thread was held " << longest << " s";
+    EXPECT_LT(configuring, 0.1 * testsupport::timeScale()) << "the row was held while it was being configured";
+    EXPECT_LT(longest, 0.5 * testsupport::timeScale()) << "the main thread was held " << longest << " s";
 
     const auto& shown = *cell->authFaceImageView()->image()->CGImage();
     const double pixels = cell->authFaceImageView()->bounds().width() * ui::Screen::mainScreen().scale();
