@@ -155,7 +155,9 @@ TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheF
     longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
     screenshot("face-crop-camera-done");
     EXPECT_LT(longest, 1.0 * testsupport::timeScale()) << "the window did not answer for " << longest << " s";
-    EXPECT_TRUE(sawSpinner) << "nothing showed that the cut was under way";
+    // A slowed build samples the main loop too seldom to catch the spinner's short turn.
+    if (testsupport::timeScale() == 1)
+        EXPECT_TRUE(sawSpinner) << "nothing showed that the cut was under way";
     auto face = cg::Image::imageWithData(*details->user()->face());
     ASSERT_TRUE(face);
     EXPECT_EQ(face->size(), cg::Size(128, 128));
