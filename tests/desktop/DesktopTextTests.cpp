@@ -97,7 +97,7 @@ TEST_F(DesktopText, EveryLetterTypedIntoALongArticleIsDrawn)
         const cg::Rect before = caretInWindow(*area);
         const int frames = backend().framesDrawn();
         key(std::string(1, typed[i]));
-        // Each frame GTK draws after the key is looked at until one shows the letter.
+        // Wait for a frame drawn after the key whose pixels hold the new letter.
         int looked = frames;
         cg::Rect cell;
         ASSERT_TRUE(waitFor([&] {
