@@ -9,10 +9,15 @@ function(pelk_module name)
   target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS} PRIVATE ${M_PRIVATE_LIBS})
 endfunction()
 
-# pelk_test(NAME LABEL area SOURCES ... [LIBS ...] [ENVIRONMENT ...])
-# One GoogleTest program whose cases CTest lists one by one under the area's label.
+# pelk_test(NAME LABEL area SOURCES ... [LIBS ...] [ENVIRONMENT ...] [RESOURCE_LOCK name])
+# One GoogleTest program whose cases CTest lists one by one under the area's label; cases that
+# hold one RESOURCE_LOCK run one at a time.
 function(pelk_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  set(extra)
+  if(T_RESOURCE_LOCK)
+    set(extra RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
@@ -22,7 +27,7 @@ function(pelk_test name)
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${PELK_TEST_TIMEOUT} ENVIRONMENT "MARLOWEN_TEST=1")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${PELK_TEST_TIMEOUT} ENVIRONMENT "MARLOWEN_TEST=1" ${extra})
   # Discovery passes a list property on as separate words, so only a first entry would
   # survive: a file read after discovery's own sets the whole environment of every case.
   if(T_ENVIRONMENT)

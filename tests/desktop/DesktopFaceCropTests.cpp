@@ -23,10 +23,10 @@
 
 #include <gtk/gtk.h>
 
+#include "tests/support/MainThreadHolds.h"
 #include "tests/support/TimeScale.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -136,28 +136,22 @@ TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheF
     ASSERT_FALSE(jpeg.empty());
     ASSERT_NO_FATAL_FAILURE(openCrop(writeFile("camera-face.jpg", jpeg)));
 
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    double longest = 0;
     bool sawSpinner = false;
-    // The main loop turns every 20 ms while it is free: the longest gap is the longest freeze.
-    auto ticks = ns::Timer::scheduled(0.02, true, [&](ns::Timer&) {
-        const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
-        last = now;
+    auto looks = ns::Timer::scheduled(0.02, true, [&](ns::Timer&) {
         sawSpinner = sawSpinner || (crop->spinner() && crop->spinner()->isAnimating());
     });
+    testsupport::MainThreadHolds holds(0.02);
     click(pointOf(*crop->done_button()));
     ASSERT_TRUE(waitFor([&] { return !details->imageselector()->superview(); }, 60)) << "Done did not close the crop";
     ASSERT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
-    ticks->invalidate();
-    // A freeze that ended with the face taken has had no tick after it.
-    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
+    looks->invalidate();
+    const double longest = holds.stop();
     screenshot("face-crop-camera-done");
-    EXPECT_LT(longest, 1.0 * testsupport::timeScale()) << "the window did not answer for " << longest << " s";
+    EXPECT_LT(longest, 1.0 * testsupport::timeScale()) << "the window worked " << longest << " s without answering";
     // A slowed build samples the main loop too seldom to catch the spinner's short turn.
-    if (testsupport::timeScale() == 1)
+    if (testsupport::timeScale() == 1) {
         EXPECT_TRUE(sawSpinner) << "nothing showed that the cut was under way";
+    }
     auto face = cg::Image::imageWithData(*details->user()->face());
     ASSERT_TRUE(face);
     EXPECT_EQ(face->size(), cg::Size(128, 128));

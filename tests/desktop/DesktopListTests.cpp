@@ -68,10 +68,12 @@ TEST_F(DesktopList, LoadMoreKeepsTheShownRowsAndFAtTheBottomOfFourPagesShowsTheF
         ASSERT_TRUE(waitFor([&] { return long(list->articlesArray().size()) > more && !window().needsDisplay(); }))
             << "page " << page << " never came";
         screenshot("list-after-load-more-" + std::to_string(page));
-        for (auto& [path, top] : before)
-            if (path.section < more)
+        for (auto& [path, top] : before) {
+            if (path.section < more) {
                 EXPECT_NEAR(pointOf(*table, table->rectForRowAtIndexPath(path).origin).y, top, 0.5)
                     << "page " << page << ": article row " << path.section << " moved";
+            }
+        }
     }
 
     ASSERT_NO_FATAL_FAILURE(wheelToTheBottom(*table));

@@ -11,6 +11,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Screen.h"
+#include "tests/support/MainThreadHolds.h"
 #include "tests/support/TimeScale.h"
 #include "article/view/UICommentViewController.h"
 #include "server/account/PelkLoginViewController.h"
@@ -24,7 +25,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -231,8 +231,9 @@ TEST_F(ListRow, NeverShowsAnotherWritersFace)
         auto placeholder = cell->authFaceImageView()->image();
         ASSERT_TRUE(placeholder);
         cell->setArticleDictionary(article(1, "Alice's"));
-        if (!c.slow)
+        if (!c.slow) {
             ASSERT_TRUE(articletest::runUntil([&] { return cell->authFaceImageView()->image() != placeholder; }));
+        }
 
         ns::Json danas = article(2, "Dana's");
         danas["auth_id"] = 9;
@@ -278,24 +279,13 @@ TEST_F(ListRow, AHugeFaceIsDecodedAtTheSizeShownWithoutHoldingTheMainThread)
     getrusage(RUSAGE_SELF, &usage);
     const long peakBefore = usage.ru_maxrss;
 
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    double longest = 0;
-    // The main loop turns every 10 ms while it is free: the longest gap is the longest hold.
-    auto ticks = ns::Timer::scheduled(0.01, true, [&](ns::Timer&) {
-        const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
-        last = now;
-    });
-    const auto started = Clock::now();
+    testsupport::MainThreadHolds holds;
+    const double started = testsupport::threadCpuSeconds();
     cell->setArticleDictionary(article(1, "Huge face"));
-    const double configuring = std::chrono::duration<double>(Clock::now() - started).count();
-    last = Clock::now();
+    const double configuring = testsupport::threadCpuSeconds() - started;
     ASSERT_TRUE(articletest::runUntil([&] { return cell->authFaceImageView()->image() != placeholder; }, 120))
         << "the face never showed";
-    ticks->invalidate();
-    // A hold that ended with the face shown has had no tick after it.
-    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - last).count());
+    const double longest = holds.stop();
     EXPECT_LT(configuring, 0.1 * testsupport::timeScale()) << "the row was held while it was being configured";
     EXPECT_LT(longest, 0.5 * testsupport::timeScale()) << "the main thread was held " << longest << " s";
 

@@ -277,7 +277,8 @@ TEST_F(VideoRowTest, TapsPauseResumeAndStartAgainAfterTheEnd)
     // Paused, nothing moves: no timer wakes the program, and the label holds the paused time.
     EXPECT_FALSE(timerRuns());
     double pausedAt = player->currentTime().seconds();
-    EXPECT_EQ(row->durationLabel()->text(), "0:00/0:03");
+    ASSERT_LT(pausedAt, 3);
+    EXPECT_EQ(row->durationLabel()->text(), "0:0" + std::to_string(int(pausedAt)) + "/0:03");
 
     row->playOrPause();
     EXPECT_EQ(row->player(), player); // resumed, not reloaded

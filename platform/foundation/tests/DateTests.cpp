@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <glib.h>
-
 #include <cstdlib>
 
 using namespace ns;
@@ -104,21 +102,14 @@ TEST(DateFormatter, ShortStylesUseTheLocalZone)
     EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "03/04/21");
 }
 
-// The user's locale decides the short forms. Locales are compiled into a folder of the test's
-// own (LOCPATH), so the test needs no system-wide locale set-up.
+// The user's locale decides the short forms. The build compiles the locales into a folder of the
+// test's own (LOCPATH), so the test needs no system-wide locale set-up.
 TEST(DateFormatter, ShortStylesFollowTheUsersLocale)
 {
-    char* folder = g_dir_make_tmp("locales-XXXXXX", nullptr);
-    ASSERT_TRUE(folder);
-    std::string command = std::string("localedef -i en_US -f UTF-8 ") + folder + "/en_US.UTF-8 && "
-        + "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8";
-    int status = 0;
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
-                            nullptr, nullptr, nullptr, &status, nullptr);
-    if (!ran || status != 0)
-        GTEST_SKIP() << "localedef cannot build en_US and de_DE here";
-    ScopedEnv path("LOCPATH", folder);
+    const std::string folder = PELK_TEST_LOCALES;
+    if (!FileManager::fileExists(folder + "/made"))
+        GTEST_SKIP() << "localedef could not build en_US and de_DE here";
+    ScopedEnv path("LOCPATH", folder.c_str());
     ScopedEnv tz("TZ", "UTC");
     DateFormatter formatter;
     formatter.setDateStyle(DateFormatter::Style::Short);
@@ -132,8 +123,6 @@ TEST(DateFormatter, ShortStylesFollowTheUsersLocale)
         ScopedEnv lc("LC_ALL", "de_DE.UTF-8");
         EXPECT_EQ(formatter.stringFromDate(Date(kMoment)), "04.03.21, 05:06");
     }
-    FileManager::removeItem(folder);
-    g_free(folder);
 }
 
 TEST(Date, IntervalsFollowTheInjectedClock)

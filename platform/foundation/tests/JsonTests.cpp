@@ -132,10 +132,11 @@ TEST(Json, NestingDeeperThanTheLimitIsAParseFailure)
         std::string error;
         auto value = JSONSerialization::JSONObjectWithData(c.text, &error);
         EXPECT_EQ(value.has_value(), c.parses) << c.name;
-        if (!c.parses)
+        if (!c.parses) {
             EXPECT_NE(error.find("nested"), std::string::npos) << c.name << ": " << error;
-        else if (value)
+        } else if (value) {
             EXPECT_EQ(Json(*value), *value) << c.name; // a copy and a comparison recurse
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace cg;
@@ -101,6 +102,10 @@ void expectSameAsOneLayout(const TextLayout& layout, const std::string& text, do
     for (std::size_t b = 0; b < text.size(); b += 97)
         bytes.push_back(b);
     bytes.push_back(text.size());
+    // A line's end is the next one's start; each place once, as Pango seeks every line from the
+    // first.
+    std::sort(bytes.begin(), bytes.end());
+    bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
     for (std::size_t byte : bytes) {
         while (byte < text.size() && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80)
             ++byte;
@@ -117,8 +122,9 @@ void expectSameAsOneLayout(const TextLayout& layout, const std::string& text, do
             int(want.midY() * PANGO_SCALE), &wantByte, &trailing);
         auto hit = layout.characterIndexAtPoint({want.origin.x + 0.5, want.midY()}, width);
         ASSERT_EQ(bool(hit), inside) << what << " at byte " << byte;
-        if (hit)
+        if (hit) {
             ASSERT_EQ(*hit, ns::utf16Length(std::string_view(text).substr(0, std::size_t(wantByte)))) << what << " at byte " << byte;
+        }
     }
 }
 
@@ -153,7 +159,9 @@ const WholeTextCase wholeTextCases[] = {
     {"OneLongParagraphOfWords", words(12000, 0), 300},
     {"OneLongWord", std::string(9000, 'w'), 200},
     {"ALongWordAmongWords", words(2000, 0) + std::string(9000, 'x') + words(2000, 0), 180},
-    {"NarrowerThanALetter", std::string(6000, 'm'), 3},
+    // A letter a line: Pango's one layout of it takes time that grows with the square of its
+    // length, so it is just long enough for a piece with pieces on both sides.
+    {"NarrowerThanALetter", std::string(4500, 'm'), 3},
 };
 
 // One case a shape, so that each has CTest's limit to itself (a sanitized build is slow at the

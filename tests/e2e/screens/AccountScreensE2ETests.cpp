@@ -135,7 +135,9 @@ TEST_F(AccountScreensE2E, PrivacyPolicyShowsThePdfOnAnInformationPage)
     ASSERT_TRUE(screentest::waitFor([&] { return page->title() == "Privacy Policy"; }, 10));
     EXPECT_EQ(page->webView()->superview(), page->view());
     EXPECT_FALSE(page->actView()->isAnimating());
-    EXPECT_GT(page->webView()->contentHeight(), 100);
+    // The document is laid out at the web view's size by the layout pass after it is shown.
+    EXPECT_TRUE(screentest::waitFor([&] { return page->webView()->contentHeight() > 100; }, 10))
+        << "content height " << page->webView()->contentHeight();
     screentest::settle(0.4);
     stage.snapshot("e2e-privacy-policy");
 }
