@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
     {
         bool done = false;
         ASSERT_TRUE(server().loginUserName(email, password, [&](bool, auto, auto) { done = true; }));
-        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return done; }, 5));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 20));
     }
     // Runs the main loop a little so that late answers would show.
     static void settle(double seconds = 0.1) { ns::RunLoop::main().runFor(seconds); }

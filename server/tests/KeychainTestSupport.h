@@ -3,6 +3,7 @@
 // (the hand-over's suite follows its password) first let the queued calls end.
 #include "platform/foundation/RunLoop.h"
 #include "platform/keychain/Keychain.h"
+#include "tests/support/Wait.h"
 
 #include <atomic>
 #include <memory>
@@ -12,5 +13,5 @@ inline bool waitForKeychain(double seconds = 30)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
     keychain::Keychain::perform([done] { *done = true; });
-    return ns::RunLoop::main().runUntil([done] { return done->load(); }, seconds);
+    return testsupport::waitUntil([done] { return done->load(); }, seconds);
 }

@@ -123,10 +123,11 @@ TEST_F(PelkServerAccount, WhoAmIThatFailsChangesNothing)
         const auto answer = who();
         EXPECT_EQ(answer.calls, 1) << c.body.substr(0, 80);
         EXPECT_EQ(answer.user, nullptr);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(answer.error, c.error);
-        else
+        } else {
             EXPECT_TRUE(answer.error && !answer.error->empty()) << c.body;
+        }
         EXPECT_EQ(server().currentUser(), before) << c.body;
         EXPECT_TRUE(changes.posts.empty()) << c.body;
         EXPECT_EQ(defaults().stringForKey("DJANGO_USER_ID"), "7");

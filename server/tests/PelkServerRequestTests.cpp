@@ -241,8 +241,9 @@ TEST_F(PelkServerRequests, TheVerificationHeaderGoesOnlyToTheConfiguredServer)
             const auto received = c.reached->received();
             ASSERT_EQ(received.size(), before + 1) << c.address;
             EXPECT_EQ(received.back().has("PELKSERVERVERIFY"), c.signed_) << c.address << (post ? " POST" : " GET");
-            if (c.signed_)
+            if (c.signed_) {
                 EXPECT_EQ(received.back().header("PELKSERVERVERIFY"), m_client.makeVerify(c.address));
+            }
         }
     }
 }

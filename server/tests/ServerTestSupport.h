@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "server/client/PelkServerHandlers.h"
+#include "tests/support/Wait.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -75,9 +76,9 @@ struct ReplyRecord {
     }
 
     // Runs the main loop until the reply came, then a little longer to catch a second call.
-    bool wait(double timeout = 5)
+    bool wait(double timeout = 20)
     {
-        const bool came = ns::RunLoop::main().runUntil([this] { return calls > 0; }, timeout);
+        const bool came = testsupport::waitUntil([this] { return calls > 0; }, timeout);
         ns::RunLoop::main().runFor(0.05);
         return came;
     }

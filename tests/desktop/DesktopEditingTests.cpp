@@ -127,9 +127,7 @@ TEST_F(DesktopEditing, UndoAndRedoByKeysAndFromTheEditMenu)
     auto login = openLogin();
     ASSERT_TRUE(login);
     auto email = login->emailTextField();
-    focus(*email);
-    type("alice@example.com");
-    ASSERT_TRUE(waitFor([&] { return email->text() == "alice@example.com"; }));
+    ASSERT_TRUE(typeInto(*email, "alice@example.com"));
     key("ctrl+z");
     ASSERT_TRUE(waitFor([&] { return email->text().empty(); })) << "the typing is one step: " << email->text();
     key("ctrl+shift+z");

@@ -106,8 +106,9 @@ TEST_F(DesktopEditorWheel, AClickAfterTheWheelEditsTheCaptionUnderThePointer)
     ASSERT_TRUE(waitFor([&] { return song->isFirstResponder(); })) << "the click did not begin editing the MP3's caption";
     key("w");
     ASSERT_TRUE(waitFor([&] { return song->text() == "cap songw"; })) << song->text();
-    if (auto first = caption(*editor->filesCell(), 0))
+    if (auto first = caption(*editor->filesCell(), 0)) {
         EXPECT_EQ(first->text(), "cap zurich file");
+    }
     EXPECT_EQ(third->text(), "cap bern fileq");
     screenshot("editor-captions-typed");
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/backend/WindowBackendGtk.h"
 #include "server/account/PelkEmailTextField.h"
 #include "server/account/PelkLoginViewController.h"
+#include "tests/support/Wait.h"
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
@@ -238,7 +239,7 @@ void DesktopTest::key(const std::string& keysym)
 
 bool DesktopTest::waitFor(const std::function<bool()>& condition, double seconds)
 {
-    return ns::RunLoop::main().runUntil(condition, seconds);
+    return testsupport::waitUntil(condition, seconds);
 }
 
 namespace {
@@ -421,6 +422,13 @@ void DesktopTest::focus(ui::TextField& field)
 {
     click(pointOf(field));
     EXPECT_TRUE(waitFor([&] { return field.isEditing(); })) << "the field did not take the focus";
+}
+
+bool DesktopTest::typeInto(ui::TextField& field, const std::string& text)
+{
+    focus(field);
+    type(text);
+    return waitFor([&] { return field.text() == text; });
 }
 
 std::shared_ptr<UIArticleViewController> DesktopTest::openTallArticle(UIArticleListTableViewController& list)

@@ -86,7 +86,7 @@ protected:
     // Text typed as keystrokes to the window, which gets the focus first.
     void type(const std::string& text);
 
-    // Runs the main loop until `condition` holds; false after `seconds`.
+    // Runs the main loop until `condition` holds; false after `seconds`, stretched in a slowed run.
     static bool waitFor(const std::function<bool()>& condition, double seconds = kE2ETimeout);
     // What the tree shows now, drawn by GTK in a frame of its own and through to the X server;
     // false when no frame came.
@@ -114,6 +114,8 @@ protected:
     std::shared_ptr<PelkLoginViewController> openLogin();
     // A click into a text field, waiting until it edits.
     void focus(ui::TextField& field);
+    // `text` typed into the empty `field` after a click into it; whether the field then holds it.
+    bool typeInto(ui::TextField& field, const std::string& text);
     // In the GTK file chooser of that title (in this process), once it shows: `path` typed into
     // its location entry with real keys and, once the entry holds it, Return.
     void pickFile(const std::string& chooserTitle, const std::string& path);

@@ -134,9 +134,7 @@ TEST_F(DesktopKeys, CopyAndCutReachTheXClipboardButAPasswordNever)
     auto email = login->emailTextField();
     auto password = login->passwordTextField();
 
-    focus(*email);
-    type("copy@example.com");
-    ASSERT_TRUE(waitFor([&] { return email->text() == "copy@example.com"; }));
+    ASSERT_TRUE(typeInto(*email, "copy@example.com"));
     // Shift and the arrows select the domain; the copy leaves the field as it is.
     key("End shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left");
     ASSERT_TRUE(waitFor([&] { return email->selectedRange() == cg::TextRange{5, 11}; }));
@@ -147,9 +145,7 @@ TEST_F(DesktopKeys, CopyAndCutReachTheXClipboardButAPasswordNever)
     EXPECT_EQ(readClipboard(), "example.com");
     EXPECT_EQ(email->text(), "copy@example.com");
 
-    focus(*password);
-    type("secret-pass");
-    ASSERT_TRUE(waitFor([&] { return password->text() == "secret-pass"; }));
+    ASSERT_TRUE(typeInto(*password, "secret-pass"));
     key("ctrl+a ctrl+c ctrl+x");
     ASSERT_TRUE(waitFor([&] { return password->selectedRange().length == 11; }));
     EXPECT_EQ(readClipboard(), "example.com") << "the password stayed off the clipboard";

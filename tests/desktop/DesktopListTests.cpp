@@ -139,11 +139,9 @@ TEST_F(DesktopList, AfterAFailedSignInsAlertThePasswordFieldBeginsEditingAfresh)
     auto emailField = login->emailTextField();
     auto passwordField = login->passwordTextField();
 
-    click(pointOf(*emailField));
-    type(email);
-    click(pointOf(*passwordField));
-    type("wrong-pass-1");
-    ASSERT_TRUE(waitFor([&] { return passwordField->text() == "wrong-pass-1" && login->loginButton()->isEnabled(); }));
+    ASSERT_TRUE(typeInto(*emailField, email));
+    ASSERT_TRUE(typeInto(*passwordField, "wrong-pass-1"));
+    ASSERT_TRUE(waitFor([&] { return login->loginButton()->isEnabled(); }));
     click(pointOf(*login->loginButton()));
     std::shared_ptr<ui::AlertController> alert;
     ASSERT_TRUE(waitFor([&] {

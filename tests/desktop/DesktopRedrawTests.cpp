@@ -52,9 +52,7 @@ TEST_F(DesktopRedraw, ACaretBlinkOrMoveRedrawsOnlyTheCaret)
     auto login = openLogin();
     ASSERT_TRUE(login);
     auto email = login->emailTextField();
-    focus(*email);
-    type("alice@example.com");
-    ASSERT_TRUE(waitFor([&] { return email->text() == "alice@example.com"; }));
+    ASSERT_TRUE(typeInto(*email, "alice@example.com"));
     auto caret = email->caretLayer();
     ASSERT_TRUE(caret);
     auto caretInWindow = [&] { return email->convertRectTo(caret->frame(), nullptr); };

@@ -133,11 +133,9 @@ TEST_F(DesktopScreenChange, AfterTheErrorAlertOfAFailedSignInTheFieldThatHadTheF
     ASSERT_TRUE(login);
     auto emailField = login->emailTextField();
     auto passwordField = login->passwordTextField();
-    focus(*emailField);
-    type(email);
-    focus(*passwordField);
-    type("wrong-pass-1");
-    ASSERT_TRUE(waitFor([&] { return passwordField->text() == "wrong-pass-1" && login->loginButton()->isEnabled(); }));
+    ASSERT_TRUE(typeInto(*emailField, email));
+    ASSERT_TRUE(typeInto(*passwordField, "wrong-pass-1"));
+    ASSERT_TRUE(waitFor([&] { return login->loginButton()->isEnabled(); }));
     click(pointOf(*login->loginButton()));
     auto alert = shownAlert("Error");
     ASSERT_TRUE(alert);

@@ -352,10 +352,11 @@ TEST(MediaTiles, FailedOrUndecodableThumbnailsStopTheSpinner)
         item->setImageDictionary(stage.dictionary(c.path));
         tile->setImageObject(item);
         ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !tile->actView()->isAnimating(); }, 10)) << c.path;
-        if (c.keepsPlaceholder)
+        if (c.keepsPlaceholder) {
             EXPECT_EQ(tile->img()->image(), placeholder) << c.path;
-        else
+        } else {
             EXPECT_FALSE(tile->img()->image()) << c.path << ": only the background colour shows";
+        }
     }
 
     // No address at all: nothing is asked, the spinner keeps turning.

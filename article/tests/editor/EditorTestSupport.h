@@ -15,6 +15,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 #include "server/client/PelkServer.h"
 #include "server/tests/ServerTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
 
     static bool wait(const std::function<bool()>& condition, double seconds = 10)
     {
-        return ns::RunLoop::main().runUntil(condition, seconds);
+        return testsupport::waitUntil(condition, seconds);
     }
     static void settle(double seconds = 0.05) { wait([] { return false; }, seconds); }
 

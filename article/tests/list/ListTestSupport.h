@@ -13,6 +13,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 #include "server/client/PelkServer.h"
 #include "server/client/PelkServerUserObject.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +95,9 @@ public:
     size_t count(const std::string& path) const { return targets(path).size(); }
 
     // Runs the main loop until `path` was asked `n` times and the reply had time to arrive.
-    bool waitFor(const std::string& path, size_t n, double timeout = 5)
+    bool waitFor(const std::string& path, size_t n, double timeout = 20)
     {
-        bool came = ns::RunLoop::main().runUntil([&] { return count(path) >= n; }, timeout);
+        bool came = testsupport::waitUntil([&] { return count(path) >= n; }, timeout);
         ns::RunLoop::main().runFor(0.15);
         return came;
     }

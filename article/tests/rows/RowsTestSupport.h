@@ -13,6 +13,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 #include "server/cache/PelkRequestManager.h"
 #include "tests/support/PelkCacheTestServer.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ inline cg::Color colourOf(const std::shared_ptr<cg::Image>& image)
 // player's download, decoding and first frames) stays well inside it.
 inline bool waitFor(const std::function<bool()>& condition, double seconds = 60)
 {
-    return ns::RunLoop::main().runUntil(condition, seconds);
+    return testsupport::waitUntil(condition, seconds);
 }
 
 inline void settle(double seconds = 0.1)

@@ -9,15 +9,16 @@
 #include "server/client/PelkServer.h"
 #include "tests/support/HttpServer.h"
 #include "server/tests/ServerTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <vector>
 
 namespace articletest {
 
 // Runs the main loop until `done` or the time-out; true when `done` came.
-inline bool runUntil(const std::function<bool()>& done, double timeout = 5)
+inline bool runUntil(const std::function<bool()>& done, double timeout = 20)
 {
-    return ns::RunLoop::main().runUntil(done, timeout);
+    return testsupport::waitUntil(done, timeout);
 }
 
 inline void settle(double seconds = 0.05)

@@ -242,8 +242,9 @@ TEST_F(ArticleScreen, TheShareSheetOffersTheArticleAddressWhereTheIdiomWantsIt)
             EXPECT_EQ(sheet->popoverPresentationController()->sourceView(), screen->view());
             EXPECT_EQ(sheet->popoverPresentationController()->sourceRect(), cg::Rect(790, 20, 30, 30));
         }
-        if (c.idiom == ns::UserInterfaceIdiom::Pad)
+        if (c.idiom == ns::UserInterfaceIdiom::Pad) {
             EXPECT_EQ(sheet->popoverPresentationController()->barButtonItem(), screen->navigationItem().rightBarButtonItem());
+        }
         navigation->dismissViewControllerAnimated(false);
         articletest::settle();
     }

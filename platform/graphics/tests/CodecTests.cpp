@@ -176,20 +176,9 @@ TEST(ImageCodec, HugeClaimedSizesAreRefusedBeforeDecoding)
 
 TEST(ImageCodec, DecodingForASizeShrinksByAWholeFactorNeverBelowIt)
 {
-    // Red follows x, green y; the alpha case fades from opaque at the top to clear at the
-    // bottom, so averaging premultiplied pixels shows in the colour as well as the alpha.
-    auto gradient = [](int w, int h, bool fading) {
-        std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
-                p[0] = std::uint8_t(x * 255 / (w - 1));
-                p[1] = std::uint8_t(y * 255 / (h - 1));
-                p[2] = 40;
-                p[3] = fading ? std::uint8_t(255 - y * 255 / (h - 1)) : 255;
-            }
-        return Bitmap::fromRGBA(w, h, rgba.data(), fading);
-    };
+    // The alpha case fades, so averaging premultiplied pixels shows in the colour as well as
+    // the alpha.
+    auto gradient = [](int w, int h, bool fading) { return cgtest::gradient(w, h, 40, fading); };
     struct Case {
         const char* name;
         bool png;

@@ -53,10 +53,11 @@ TEST(Rect, IntersectionUnionAndNull)
     };
     for (const Case& c : cases) {
         Rect inter = c.a.intersection(c.b);
-        if (c.inter.isNull())
+        if (c.inter.isNull()) {
             EXPECT_TRUE(inter.isNull()) << c.what;
-        else
+        } else {
             expectNear(inter, c.inter, c.what);
+        }
         expectNear(c.a.unionWith(c.b), c.uni, c.what);
         EXPECT_EQ(c.a.intersects(c.b), c.intersects) << c.what;
     }

@@ -1,13 +1,17 @@
 #pragma once
-// Helpers shared by the graphics tests: a scratch folder and snapshot output.
+// Helpers shared by the graphics tests (and the picture tests elsewhere): a scratch folder,
+// snapshot output and a picture whose pixels tell where they came from.
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace cgtest {
 
@@ -41,6 +45,23 @@ inline bool near(const cg::Color& a, const cg::Color& b, double tolerance = 2.0 
 {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance
         && std::abs(a.blue - b.blue) <= tolerance && std::abs(a.alpha - b.alpha) <= tolerance;
+}
+
+// Red follows x and green y across the whole picture, so a shrunk copy still tells where each
+// of its pixels came from; `fading` takes the alpha from opaque at the top to clear at the
+// bottom. Both sides are at least 2.
+inline std::shared_ptr<cg::Bitmap> gradient(int width, int height, std::uint8_t blue = 0, bool fading = false)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+            p[0] = std::uint8_t(x * 255 / (width - 1));
+            p[1] = std::uint8_t(y * 255 / (height - 1));
+            p[2] = blue;
+            p[3] = fading ? std::uint8_t(255 - y * 255 / (height - 1)) : 255;
+        }
+    return cg::Bitmap::fromRGBA(width, height, rgba.data(), fading);
 }
 
 }

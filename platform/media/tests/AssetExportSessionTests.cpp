@@ -247,8 +247,9 @@ TEST(AssetExportSession, FFmpegWritesNothingButErrorsAndThoseToTheLog)
     EXPECT_EQ(written.find("libx264"), std::string::npos) << written;   // the encoder's banner and statistics
     EXPECT_TRUE(log.contains("FFmpeg: ")) << "the cut file's error reaches the log";
     for (const auto& line : log.lines())
-        if (line.rfind("FFmpeg: ", 0) == 0)
+        if (line.rfind("FFmpeg: ", 0) == 0) {
             EXPECT_NE(written.find(line), std::string::npos) << "every FFmpeg line goes through the log: " << line;
+        }
 }
 
 TEST(AssetExportSession, KeepsTheRotationForTheNewSize)

@@ -46,8 +46,9 @@ TEST(ActivityViewControllerTests, ActivitiesCopyOpenAndShowTheFile)
         settle(0.2);
         EXPECT_EQ(root->presentedViewController(), nullptr);
         EXPECT_EQ(opened, c.opened);
-        if (c.copied)
+        if (c.copied) {
             EXPECT_EQ(ui::Pasteboard::generalPasteboard().string(), c.copied);
+        }
         bool cancelled = c.activity == "cancel";
         EXPECT_EQ(completed, !cancelled);
         EXPECT_EQ(reported, cancelled ? std::nullopt : std::optional(c.activity));

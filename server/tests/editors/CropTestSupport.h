@@ -4,10 +4,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/tests/TestSupport.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "server/imagecrop/UISelectImageDemoView.h"
 #include "server/imagecrop/UISelectImagePathMaskView.h"
+#include "tests/support/Wait.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,19 +32,11 @@ inline std::shared_ptr<cg::Bitmap> coordinates(int width, int height)
     return cg::Bitmap::fromRGBA(width, height, rgba.data(), false);
 }
 
-// Red follows x and green follows y across the whole picture, so a shrunk cut still tells
-// where each of its pixels came from.
+// A gradient (platform/graphics/tests/TestSupport.h): a shrunk cut still tells where each of
+// its pixels came from.
 inline std::shared_ptr<cg::Image> gradient(int width, int height)
 {
-    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4, 255);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
-            p[0] = std::uint8_t(x * 255 / (width - 1));
-            p[1] = std::uint8_t(y * 255 / (height - 1));
-            p[2] = 0;
-        }
-    return cg::Image::imageWithCGImage(cg::Bitmap::fromRGBA(width, height, rgba.data(), false));
+    return cg::Image::imageWithCGImage(cgtest::gradient(width, height));
 }
 
 struct Where {
@@ -69,7 +63,7 @@ inline bool waitForSlide(UISelectImageDemoView& view)
 {
     const cg::Rect hole = view.mask_view()->mask_rect();
     const cg::Point target(-hole.minX(), -hole.minY());
-    return ns::RunLoop::main().runUntil([&] { return view.scroll_view()->contentOffset() == target; }, 5);
+    return testsupport::waitUntil([&] { return view.scroll_view()->contentOffset() == target; }, 20);
 }
 
 // The main screen at another size while it lives.

@@ -76,8 +76,9 @@ struct SelectorStage {
             return !stage.navigation->presentedViewController() && asked > askedBefore
                 && (demoShown() || owner->reports.size() > reportsBefore);
         }, 5);
-        if (demoShown())
+        if (demoShown()) {
             ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
+        }
     }
     bool demoShown() const { return selector->demo_view() && selector->demo_view()->superview() == selector; }
 };

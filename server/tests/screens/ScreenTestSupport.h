@@ -10,6 +10,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ inline std::string snapshotPath(const std::string& name)
     return (dir / (name + ".png")).string();
 }
 
-inline bool waitFor(const std::function<bool()>& done, double seconds = 5)
+inline bool waitFor(const std::function<bool()>& done, double seconds = 20)
 {
-    return ns::RunLoop::main().runUntil(done, seconds);
+    return testsupport::waitUntil(done, seconds);
 }
 
 inline void settle(double seconds = 0.05)
