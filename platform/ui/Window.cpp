@@ -267,7 +267,7 @@ double Window::timestamp() const
     return Animator::shared().now();
 }
 
-void Window::sendPointerDown(cg::Point location)
+void Window::sendPointerDown(cg::Point location, std::optional<double> eventTime)
 {
     UI_ASSERT_MAIN_THREAD();
     m_pointerLocation = location;
@@ -278,14 +278,15 @@ void Window::sendPointerDown(cg::Point location)
     auto hit = hitTest(location, &probe);
     if (!hit)
         return;
-    double now = timestamp();
-    bool again = m_lastTapTime >= 0 && now - m_lastTapTime < multiTapInterval
+    const double now = timestamp();
+    const double pressTime = eventTime.value_or(now);
+    bool again = m_lastTapTime >= 0 && pressTime >= m_lastTapTime && pressTime - m_lastTapTime < multiTapInterval
         && std::hypot(location.x - m_lastTapLocation.x, location.y - m_lastTapLocation.y) < multiTapDistance;
     m_tapCount = again ? m_tapCount + 1 : 1;
     if (again && m_lastTapGeneration != m_contentGeneration) {
         // The first click changed what is under the pointer: the rest of that click sequence
         // is no new tap on the content that came.
-        m_lastTapTime = now;
+        m_lastTapTime = pressTime;
         m_lastTapLocation = location;
         return;
     }
@@ -308,14 +309,14 @@ void Window::sendPointerMoved(cg::Point location)
     deliverTouches(Touch::Phase::Moved);
 }
 
-void Window::sendPointerUp(cg::Point location)
+void Window::sendPointerUp(cg::Point location, std::optional<double> eventTime)
 {
     m_pointerLocation = location;
     if (!m_touch)
         return;
     m_touch->moveTo(location, timestamp(), Touch::Phase::Ended);
     m_lastTapLocation = location;
-    m_lastTapTime = m_touch->timestamp();
+    m_lastTapTime = eventTime.value_or(m_touch->timestamp());
     m_lastTapGeneration = m_contentGeneration;
     deliverTouches(Touch::Phase::Ended);
     endGesture();

@@ -58,9 +58,12 @@ public:
     std::shared_ptr<Window> responderWindow() const override;
 
     // Events from the backend, in window coordinates. One pointer: a press, moves, a release.
-    void sendPointerDown(cg::Point location);
+    // `eventTime` is when the input happened, in seconds on the backend's own clock: presses are
+    // counted into a double-click by it, however late a busy program handles them. Without it,
+    // the time the event is handled.
+    void sendPointerDown(cg::Point location, std::optional<double> eventTime = std::nullopt);
     void sendPointerMoved(cg::Point location);
-    void sendPointerUp(cg::Point location);
+    void sendPointerUp(cg::Point location, std::optional<double> eventTime = std::nullopt);
     void sendPointerCancelled();
     // The pointer moving with no button held, so the keys that scroll know what is under it.
     void sendPointerHover(cg::Point location);

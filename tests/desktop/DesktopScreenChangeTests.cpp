@@ -16,7 +16,6 @@
 #include "server/account/PelkPasswordTextField.h"
 #include "server/client/PelkServer.h"
 
-#include "tests/support/TimeScale.h"
 
 #include <cmath>
 #include <functional>
@@ -56,10 +55,6 @@ protected:
 
 TEST_F(DesktopScreenChange, ADoubleClickOnArticlesOpensTheListAndNoArticle)
 {
-    // The window tells the presses of a double-click apart by when it handles them: a build six
-    // times slower handles the second one past the double-click interval.
-    if (testsupport::timeScale() > 1)
-        GTEST_SKIP() << "a double-click's timing is not kept by a slowed build";
     ASSERT_NO_FATAL_FAILURE(launch());
     auto settings = settingsTable();
     ASSERT_TRUE(settings);

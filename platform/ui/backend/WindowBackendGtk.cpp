@@ -141,18 +141,22 @@ struct WindowBackendGtk::Signals {
         if (auto w = window(self))
             w->updateMainScreen();
     }
+    // The X server's time of the input, so that a double-click is one however late it is handled.
+    static double eventTime(GtkGestureClick* gesture)
+    {
+        return gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(gesture)) / 1000.0;
+    }
     static void pressed(GtkGestureClick* gesture, int, double x, double y, gpointer self)
     {
         gtk_widget_grab_focus(static_cast<WindowBackendGtk*>(self)->m_area);
         static_cast<WindowBackendGtk*>(self)->m_pointer = {x, y};
         if (auto w = window(self))
-            w->sendPointerDown({x, y});
-        (void)gesture;
+            w->sendPointerDown({x, y}, eventTime(gesture));
     }
-    static void released(GtkGestureClick*, int, double x, double y, gpointer self)
+    static void released(GtkGestureClick* gesture, int, double x, double y, gpointer self)
     {
         if (auto w = window(self))
-            w->sendPointerUp({x, y});
+            w->sendPointerUp({x, y}, eventTime(gesture));
     }
     static void secondaryPressed(GtkGestureClick*, int, double x, double y, gpointer self)
     {

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 
@@ -26,6 +27,7 @@ public:
     void touchesEnded(const TouchSet& t, const Event& e) override { if (note("ended", t)) View::touchesEnded(t, e); }
     void touchesCancelled(const TouchSet& t, const Event& e) override { if (note("cancelled", t)) View::touchesCancelled(t, e); }
     cg::Point lastLocation;
+    int lastTapCount = 0;
 
 protected:
     using View::View;
@@ -35,6 +37,7 @@ private:
     bool note(const char* what, const TouchSet& t)
     {
         lastLocation = t.front()->locationInView(this);
+        lastTapCount = t.front()->tapCount();
         m_log->push_back(m_name + " " + what);
         return !m_handles;
     }
@@ -152,6 +155,36 @@ TEST(TouchDelivery, TheRestOfAMultiClickThatChangedTheContentIsDropped)
     // A press elsewhere begins a new click sequence, which the new content takes.
     w.backend->tap({250, 150});
     EXPECT_EQ(log, (std::vector<std::string>{"first began", "first ended", "next began", "next ended"}));
+}
+
+TEST(TouchDelivery, PressesAreCountedIntoADoubleClickByWhenTheyHappenedNotWhenTheyAreHandled)
+{
+    uitest::HeadlessWindow w;
+    std::vector<std::string> log;
+    auto view = TouchLog::make(Rect(0, 0, 400, 300), &log, "v", true);
+    w.window->addSubview(view);
+    double handled = 1000;
+    Animator::shared().setClockForTesting([&] { return handled; });
+    struct Press {
+        const char* what;
+        double happened, handled;
+        int tapCount;
+    } const presses[] = {
+        {"a first click", 50.00, 1000.0, 1},
+        // A busy program handles the second press of a double-click a second late.
+        {"its second press, handled late", 50.25, 1001.0, 2},
+        {"a press soon handled, long after the last", 51.00, 1001.1, 1},
+        {"then one a moment after", 51.20, 1001.2, 2},
+        // The backend's clock went round: no double-click across it.
+        {"a press whose time lies before the last", 10.00, 1001.3, 1},
+    };
+    for (const auto& p : presses) {
+        handled = p.handled;
+        w.window->sendPointerDown({50, 50}, p.happened);
+        w.window->sendPointerUp({50, 50}, p.happened + 0.05);
+        EXPECT_EQ(view->lastTapCount, p.tapCount) << p.what;
+    }
+    Animator::shared().setClockForTesting(nullptr);
 }
 
 TEST(Controls, TouchUpInsideFiresOnlyForAReleaseInsideTheTrackingArea)
