@@ -10,6 +10,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/notify/NotificationSettings.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -422,6 +423,17 @@ void DesktopTest::focus(ui::TextField& field)
 {
     click(pointOf(field));
     EXPECT_TRUE(waitFor([&] { return field.isEditing(); })) << "the field did not take the focus";
+}
+
+std::shared_ptr<ui::AlertController> DesktopTest::shownAlert(const std::string& title)
+{
+    std::shared_ptr<ui::AlertController> alert;
+    EXPECT_TRUE(waitFor([&] {
+        alert = std::dynamic_pointer_cast<ui::AlertController>(visibleController());
+        return alert && alert->title() == title && alert->buttonForAction(alert->actions().front().get())
+            && !window().needsDisplay();
+    })) << "no alert " << title;
+    return alert;
 }
 
 bool DesktopTest::typeInto(ui::TextField& field, const std::string& text)

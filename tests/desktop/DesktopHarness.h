@@ -27,6 +27,7 @@ class Bitmap;
 }
 
 namespace ui {
+class AlertController;
 struct IndexPath;
 class TableView;
 class TextField;
@@ -112,6 +113,8 @@ protected:
     // The login screen, opened from the settings table's "Log in" row, once a frame of it is on
     // the screen.
     std::shared_ptr<PelkLoginViewController> openLogin();
+    // The alert of that title, once its first button shows and is drawn; none after the wait.
+    std::shared_ptr<ui::AlertController> shownAlert(const std::string& title);
     // A click into a text field, waiting until it edits.
     void focus(ui::TextField& field);
     // `text` typed into the empty `field` after a click into it; whether the field then holds it.

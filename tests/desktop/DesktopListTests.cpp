@@ -127,15 +127,9 @@ TEST_F(DesktopList, AfterAFailedSignInsAlertThePasswordFieldBeginsEditingAfresh)
     PelkServer::shareServer()->logoutWithHandler([&](bool, auto) { out = true; });
     ASSERT_TRUE(waitFor([&] { return out; }));
     ASSERT_NO_FATAL_FAILURE(launch());
-    auto table = settingsTable();
-    ASSERT_TRUE(table);
     ASSERT_FALSE(PelkServer::shareServer()->currentUser());
-    clickRow(*table->tableView(), {2, 0});
-    std::shared_ptr<PelkLoginViewController> login;
-    ASSERT_TRUE(waitFor([&] {
-        login = std::dynamic_pointer_cast<PelkLoginViewController>(visibleController());
-        return login && login->passwordTextField() && !window().needsDisplay();
-    })) << "no login screen";
+    auto login = openLogin();
+    ASSERT_TRUE(login);
     auto emailField = login->emailTextField();
     auto passwordField = login->passwordTextField();
 
@@ -143,12 +137,8 @@ TEST_F(DesktopList, AfterAFailedSignInsAlertThePasswordFieldBeginsEditingAfresh)
     ASSERT_TRUE(typeInto(*passwordField, "wrong-pass-1"));
     ASSERT_TRUE(waitFor([&] { return login->loginButton()->isEnabled(); }));
     click(pointOf(*login->loginButton()));
-    std::shared_ptr<ui::AlertController> alert;
-    ASSERT_TRUE(waitFor([&] {
-        alert = std::dynamic_pointer_cast<ui::AlertController>(visibleController());
-        return alert && alert->buttonForAction(alert->actions().front().get()) && !window().needsDisplay();
-    })) << "no Error alert";
-    EXPECT_EQ(alert->title().value_or(""), "Error");
+    auto alert = shownAlert("Error");
+    ASSERT_TRUE(alert);
     screenshot("sign-in-error");
     click(pointOf(*alert->buttonForAction(alert->actions().front().get())));
     ASSERT_TRUE(waitFor([&] { return visibleController() == login && !window().needsDisplay(); }));

@@ -38,17 +38,6 @@ protected:
     // A double-click slow enough (0.25 s between the presses, within the 0.35 s of one) for what
     // the first press does to show before the second comes, as on a quick site.
     void slowDoubleClick(cg::Point at) { clicksWhileRunning(at, 2, 250, {at.x + 3, at.y + 3}); }
-
-    std::shared_ptr<ui::AlertController> shownAlert(const std::string& title)
-    {
-        std::shared_ptr<ui::AlertController> alert;
-        EXPECT_TRUE(waitFor([&] {
-            alert = std::dynamic_pointer_cast<ui::AlertController>(visibleController());
-            return alert && alert->title() == title && alert->buttonForAction(alert->actions().front().get())
-                && !window().needsDisplay();
-        })) << "no alert " << title;
-        return alert;
-    }
 };
 
 }
