@@ -1,5 +1,6 @@
 #include "platform/ui/backend/WindowBackendGtk.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/Pasteboard.h"
@@ -17,8 +18,31 @@
 
 namespace ui {
 
+namespace {
+
+// The desktop knows a program by two names: its application name, which GTK's recent files
+// need before they keep a file chosen in the file chooser (its Recent), and its program name,
+// the X window's class, which matches the window to marlowen.desktop. Before GTK opens the
+// display, once.
+void nameProgram(const std::string& fallback)
+{
+    if (g_get_prgname())
+        return;
+    std::string name = fallback;
+    if (auto* value = ns::Bundle::mainBundle().objectForInfoDictionaryKey("CFBundleName");
+        value && value->is_string() && !value->get<std::string>().empty())
+        name = value->get<std::string>();
+    char* lower = g_utf8_strdown(name.c_str(), -1);
+    g_set_prgname(lower);
+    g_free(lower);
+    g_set_application_name(name.c_str());
+}
+
+}
+
 std::shared_ptr<WindowBackendGtk> WindowBackendGtk::attach(const std::shared_ptr<Window>& window, const std::string& title)
 {
+    nameProgram(title);
     if (!gtk_init_check())
         return nullptr;
     std::shared_ptr<WindowBackendGtk> backend(new WindowBackendGtk(window));

@@ -67,6 +67,15 @@ public:
 
     // Frames GTK had the view tree drawn into, for tests that wait for what is shown.
     int framesDrawn() const { return m_frames; }
+    // The input the canvas had (keys released, modifiers left out; buttons released; scroll
+    // events): a test that sent input waits for it to arrive before it looks at what it did,
+    // or did not do.
+    struct InputCounts {
+        int keysReleased = 0;
+        int buttonsReleased = 0;
+        int scrolls = 0;
+    };
+    const InputCounts& inputCounts() const { return m_inputCounts; }
     // The render nodes of the last two frames (none before they exist), which GTK compares to
     // find what it must redraw, and what the last frame made anew.
     GskRenderNode* lastFrame() const { return m_lastFrame; }
@@ -92,6 +101,7 @@ private:
     bool m_resizing = false;
     cg::Point m_pointer; // last seen over the drawing area
     int m_frames = 0;
+    InputCounts m_inputCounts;
     std::unique_ptr<LayerNodeCache> m_nodes;
     GskRenderNode* m_lastFrame = nullptr;
     GskRenderNode* m_previousFrame = nullptr;

@@ -115,6 +115,21 @@ struct WindowSignalsGtk::Callbacks {
         if (auto w = window(self))
             w->sendText(text);
     }
+    // Seen before any other controller, whoever takes the event.
+    static gboolean counted(GtkEventControllerLegacy*, GdkEvent* event, gpointer self)
+    {
+        auto& counts = backend(self)->m_inputCounts;
+        switch (gdk_event_get_event_type(event)) {
+        case GDK_KEY_RELEASE:
+            if (!gdk_key_event_is_modifier(event))
+                ++counts.keysReleased;
+            break;
+        case GDK_BUTTON_RELEASE: ++counts.buttonsReleased; break;
+        case GDK_SCROLL: ++counts.scrolls; break;
+        default: break;
+        }
+        return FALSE;
+    }
     static gboolean closeRequest(GtkWindow*, gpointer)
     {
         if (auto application = Application::sharedApplication())
@@ -151,6 +166,11 @@ void WindowSignalsGtk::connect(WindowBackendGtk& backend)
     GtkWidget* area = backend.m_area;
     void* self = &backend;
     g_signal_connect(area, "notify::scale-factor", G_CALLBACK(Callbacks::scaleChanged), self);
+
+    auto counter = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(counter, GTK_PHASE_CAPTURE);
+    g_signal_connect(counter, "event", G_CALLBACK(Callbacks::counted), self);
+    gtk_widget_add_controller(area, counter);
 
     auto click = gtk_gesture_click_new();
     g_signal_connect(click, "pressed", G_CALLBACK(Callbacks::pressed), self);
