@@ -154,7 +154,12 @@ TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheF
     });
     testsupport::MainThreadHolds holds(0.02);
     click(pointOf(*crop->done_button()));
-    ASSERT_TRUE(waitFor([&] { return !details->imageselector()->superview(); }, 60)) << "Done did not close the crop";
+    // Looked at after every turn of the main loop too: a quick cut's spinner can start and stop
+    // between two of the timer's looks.
+    ASSERT_TRUE(waitFor([&] {
+        sawSpinner = sawSpinner || (crop->spinner() && crop->spinner()->isAnimating());
+        return !details->imageselector()->superview();
+    }, 60)) << "Done did not close the crop";
     ASSERT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
     looks->invalidate();
     const double longest = holds.stop();
