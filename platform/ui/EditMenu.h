@@ -3,7 +3,8 @@
 // each enabled as the Edit menu's entry is (the first responder, or one after it along its
 // chain, can do it now), so a secure field offers nothing to take out. The menu lies over the
 // whole window while it is open: a click on an entry closes it and does the entry, a click
-// anywhere else or Escape only closes it, and other keys and typing wait (a menu is modal).
+// anywhere else or Escape only closes it, and other keys and typing go nowhere, as in a desktop
+// program's context menu: none reaches the text after the menu closes.
 // Main thread only.
 
 #include "platform/ui/Responder.h"
@@ -26,7 +27,7 @@ public:
     // The menu open in `window`; none.
     static std::shared_ptr<EditMenu> openIn(const Window& window);
 
-    // Escape closes the menu; every key is the menu's while it is open.
+    // Escape closes the menu; every other key is dropped while it is open.
     void keyDown(const Key& key);
     void close();
     // The entry's button (the menu's own entries only).

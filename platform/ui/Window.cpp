@@ -459,7 +459,7 @@ void Window::sendText(const std::string& text)
 {
     UI_ASSERT_MAIN_THREAD();
     if (EditMenu::openIn(*this))
-        return; // the open menu holds the keys
+        return; // the open menu drops typing
     auto target = firstResponder();
     if (target && target->isTextInput()) {
         target->insertText(text);

@@ -197,6 +197,8 @@ TEST_F(DesktopEditing, TheRightClickMenuCopiesAndPastesButTakesNothingFromAPassw
     EXPECT_FALSE(menu->buttonForAction(ui::EditAction::Copy)->isEnabled());
     EXPECT_TRUE(menu->buttonForAction(ui::EditAction::SelectAll)->isEnabled());
     screenshot("editing-right-click-password");
+    // Typed while the menu is open, the letters go nowhere, also once Escape closed it.
+    type("zz");
     key("Escape");
     ASSERT_TRUE(waitFor([&] { return !ui::EditMenu::openIn(window()); })) << "Escape left the menu open";
     EXPECT_EQ(password->text(), "copied-pass");

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -63,6 +64,17 @@ protected:
 
         // The photo library on the desktop is GTK's file chooser, in this process.
         ASSERT_NO_FATAL_FAILURE(pickFile("Choose a Picture", picture));
+        // The chooser remembers the pick in the desktop's recent files (its Recent), which GTK
+        // keeps only for a program that has named itself.
+        char* uri = g_filename_to_uri(picture.c_str(), nullptr, nullptr);
+        const std::string pickedUri = uri ? uri : "";
+        g_free(uri);
+        const auto recent = std::filesystem::path(g_get_user_data_dir()) / "recently-used.xbel";
+        EXPECT_TRUE(waitFor([&] {
+            std::ifstream in(recent);
+            const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return held.find("href=\"" + pickedUri + "\"") != std::string::npos;
+        })) << recent << " never listed " << pickedUri;
 
         ASSERT_TRUE(waitFor([&] {
             auto selector = details->imageselector();
@@ -142,7 +154,12 @@ TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheF
     });
     testsupport::MainThreadHolds holds(0.02);
     click(pointOf(*crop->done_button()));
-    ASSERT_TRUE(waitFor([&] { return !details->imageselector()->superview(); }, 60)) << "Done did not close the crop";
+    // Looked at after every turn of the main loop too: a quick cut's spinner can start and stop
+    // between two of the timer's looks.
+    ASSERT_TRUE(waitFor([&] {
+        sawSpinner = sawSpinner || (crop->spinner() && crop->spinner()->isAnimating());
+        return !details->imageselector()->superview();
+    }, 60)) << "Done did not close the crop";
     ASSERT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
     looks->invalidate();
     const double longest = holds.stop();

@@ -180,12 +180,16 @@ unsigned long DesktopTest::xWindow() const
 
 void DesktopTest::click(cg::Point at)
 {
+    const int before = backend().inputCounts().buttonsReleased;
     xdotool("mousemove " + xPoint(at) + " click 1");
+    waitForInput(&Counts::buttonsReleased, before + 1, "a click");
 }
 
 void DesktopTest::clicks(cg::Point at, int count)
 {
+    const int before = backend().inputCounts().buttonsReleased;
     xdotool("mousemove " + xPoint(at) + " click --repeat " + std::to_string(count) + " --delay 60 1");
+    waitForInput(&Counts::buttonsReleased, before + count, std::to_string(count) + " clicks");
 }
 
 void DesktopTest::clicksWhileRunning(cg::Point at, int count, int apartMs, cg::Point then)
@@ -201,25 +205,35 @@ void DesktopTest::clicksWhileRunning(cg::Point at, int count, int apartMs, cg::P
 
 void DesktopTest::rightClick(cg::Point at)
 {
+    const int before = backend().inputCounts().buttonsReleased;
     xdotool("mousemove " + xPoint(at) + " click 3");
+    waitForInput(&Counts::buttonsReleased, before + 1, "a right-click");
 }
 
 void DesktopTest::hover(cg::Point at)
 {
     xdotool("mousemove " + xPoint(at));
+    EXPECT_TRUE(waitFor([&] {
+        auto seen = window().pointerLocation();
+        return seen && std::abs(seen->x - at.x) < 1.5 && std::abs(seen->y - at.y) < 1.5;
+    })) << "the window never had the pointer at " << at.x << ", " << at.y;
 }
 
 void DesktopTest::wheel(cg::Point at, int clicks)
 {
     if (clicks == 0)
         return;
+    const int before = backend().inputCounts().scrolls;
     xdotool("mousemove " + xPoint(at) + " click --repeat " + std::to_string(std::abs(clicks)) + " --delay 30 "
         + (clicks > 0 ? "5" : "4"));
+    waitForInput(&Counts::scrolls, before + std::abs(clicks), std::to_string(clicks) + " wheel clicks");
 }
 
 void DesktopTest::drag(cg::Point from, cg::Point to, int steps)
 {
+    const int before = backend().inputCounts().buttonsReleased;
     xdotool("mousemove " + xPoint(from) + " mousedown 1 sleep 0.05" + moves(from, to, steps) + " mouseup 1");
+    waitForInput(&Counts::buttonsReleased, before + 1, "a drag");
 }
 
 std::string DesktopTest::moves(cg::Point from, cg::Point to, int steps) const
@@ -235,7 +249,17 @@ std::string DesktopTest::moves(cg::Point from, cg::Point to, int steps) const
 
 void DesktopTest::key(const std::string& keysym)
 {
+    const int before = backend().inputCounts().keysReleased;
     xdotool("windowfocus " + std::to_string(xWindow()) + " key " + keysym);
+    // One key a word ("ctrl+a" is one, its modifier not counted).
+    int keys = 0;
+    for (size_t at = 0; at < keysym.size(); at = keysym.find(' ', at)) {
+        at = keysym.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            break;
+        ++keys;
+    }
+    waitForInput(&Counts::keysReleased, before + keys, "the keys " + keysym);
 }
 
 bool DesktopTest::waitFor(const std::function<bool()>& condition, double seconds)
@@ -331,7 +355,21 @@ std::string DesktopTest::screenshot(const std::string& name)
 
 void DesktopTest::type(const std::string& text)
 {
+    const int before = backend().inputCounts().keysReleased;
     xdotool({"windowfocus", std::to_string(xWindow()), "type", "--delay", "20", "--", text});
+    int characters = 0;
+    for (unsigned char c : text)
+        characters += (c & 0xC0) != 0x80;
+    waitForInput(&Counts::keysReleased, before + characters, "the text " + text);
+}
+
+void DesktopTest::waitForInput(int Counts::*counted, int total, const std::string& sent)
+{
+    // xdotool returns once the X server has the input; what it does (or does not do) shows only
+    // after the window has had it, and a wait that holds already would look too soon, while the
+    // input then lands in the next step.
+    EXPECT_TRUE(waitFor([&] { return backend().inputCounts().*counted >= total; }))
+        << "the window never had " << sent << " (" << backend().inputCounts().*counted << " of " << total << ")";
 }
 
 void DesktopTest::pressDown(cg::Point at)
@@ -346,7 +384,9 @@ void DesktopTest::moveHeld(cg::Point from, cg::Point to, int steps)
 
 void DesktopTest::release(cg::Point at)
 {
+    const int before = backend().inputCounts().buttonsReleased;
     xdotool("mousemove " + xPoint(at) + " mouseup 1");
+    waitForInput(&Counts::buttonsReleased, before + 1, "a release");
 }
 
 size_t DesktopTest::siteLogLines(const std::string& text)
@@ -445,21 +485,37 @@ bool DesktopTest::typeInto(ui::TextField& field, const std::string& text)
 
 std::shared_ptr<UIArticleViewController> DesktopTest::openTallArticle(UIArticleListTableViewController& list)
 {
-    // Tests sharing the site may have added newer articles above it.
+    auto table = list.tableView();
+    // Tests sharing the site may have added newer articles above it, a page's worth or more:
+    // "Load more articles" then brings it.
     long seeded = -1;
-    for (size_t i = 0; i < list.articlesArray().size() && seeded < 0; ++i) {
-        auto title = list.articlesArray()[i].value("title", std::string());
-        if (title.size() > 4 && title.compare(title.size() - 4, 4, " #36") == 0)
-            seeded = long(i);
+    for (int page = 1; seeded < 0; ++page) {
+        for (size_t i = 0; i < list.articlesArray().size() && seeded < 0; ++i) {
+            auto title = list.articlesArray()[i].value("title", std::string());
+            if (title.size() > 4 && title.compare(title.size() - 4, 4, " #36") == 0)
+                seeded = long(i);
+        }
+        if (seeded >= 0 || !list.moreArticlesURLString() || page == 8)
+            break;
+        const long more = long(list.articlesArray().size());
+        table->scrollToRowAtIndexPath({more, 0}, ui::TableViewScrollPosition::Bottom, false);
+        EXPECT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath({more, 0}) && !window().needsDisplay(); }));
+        clickRow(*table, {more, 0});
+        EXPECT_TRUE(waitFor([&] { return long(list.articlesArray().size()) > more && !window().needsDisplay(); }))
+            << "page " << page + 1 << " never came";
     }
-    EXPECT_GE(seeded, 0) << "the seeded article #36 is not on the first page";
+    EXPECT_GE(seeded, 0) << "the seeded article #36 is not in the list";
     if (seeded < 0)
         return nullptr;
-    auto table = list.tableView();
     table->scrollToRowAtIndexPath({seeded, 0}, ui::TableViewScrollPosition::Top, false);
-    EXPECT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath({seeded, 0}) && !window().needsDisplay(); }));
-    auto rect = table->rectForRowAtIndexPath({seeded, 0});
-    click(pointOf(*table, {rect.midX(), rect.midY()}));
+    // A row near the page's end cannot come to the top: the click goes to the middle of what
+    // shows of it, clear of the bars.
+    cg::Rect shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = table->rectForRowAtIndexPath({seeded, 0}).intersection(table->bounds().insetBy(table->adjustedContentInset()));
+        return table->cellForRowAtIndexPath({seeded, 0}) && !shown.isEmpty() && !window().needsDisplay();
+    })) << "the seeded article's row (" << seeded << ") never showed, the list at " << table->contentOffset().y;
+    click(pointOf(*table, {shown.midX(), shown.midY()}));
     std::shared_ptr<UIArticleViewController> article;
     EXPECT_TRUE(waitFor([&] {
         article = std::dynamic_pointer_cast<UIArticleViewController>(visibleController());

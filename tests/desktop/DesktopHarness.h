@@ -11,6 +11,7 @@
 
 #include "platform/graphics/Point.h"
 #include "platform/ui/View.h"
+#include "platform/ui/backend/WindowBackendGtk.h"
 
 #include <functional>
 #include <memory>
@@ -67,7 +68,8 @@ protected:
     static cg::Point pointOf(const ui::View& view);
     static cg::Point pointOf(const ui::View& view, cg::Point at);
 
-    // Real X input at window points. Each returns once xdotool has sent it; wait for the effect.
+    // Real X input at window points. Each returns once the window has had it (its releases and
+    // wheel clicks counted, the pointer seen where it went); wait for the effect.
     void click(cg::Point at);
     // Wheel clicks over `at`: positive scrolls down (button 5), negative up (button 4).
     void wheel(cg::Point at, int clicks);
@@ -82,9 +84,11 @@ protected:
     void hover(cg::Point at);
     // Button 1 pressed at `from`, moved in `steps` to `to`, released there.
     void drag(cg::Point from, cg::Point to, int steps = 12);
-    // A key by its X name ("F", "Return") to the window, which gets the focus first.
+    // A key by its X name ("F", "Return", "ctrl+a"; several apart by spaces) to the window,
+    // which gets the focus first. Returns once the window has had them.
     void key(const std::string& keysym);
-    // Text typed as keystrokes to the window, which gets the focus first.
+    // Text typed as keystrokes to the window, which gets the focus first. Returns once the
+    // window has had them.
     void type(const std::string& text);
 
     // Runs the main loop until `condition` holds; false after `seconds`, stretched in a slowed run.
@@ -138,6 +142,9 @@ private:
     void xdotool(const std::vector<std::string>& arguments);
     void xdotool(const std::string& arguments);
     unsigned long xWindow() const;
+    // Until the canvas's count of that input reaches `total`.
+    using Counts = ui::WindowBackendGtk::InputCounts;
+    void waitForInput(int Counts::*counted, int total, const std::string& sent);
 
 protected:
     // A press held while the main loop runs (wait for what the hold does in between), then

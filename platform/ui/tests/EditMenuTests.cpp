@@ -1,7 +1,7 @@
 // The right-click menu of text fields and text views: it focuses what it was opened on, offers
 // Cut, Copy, Paste and Select All enabled as the Edit menu's entries are (nothing leaves a
-// secure field), does the entry clicked, and closes on a click beside it or Escape, holding
-// the keys while it is open.
+// secure field), does the entry clicked, and closes on a click beside it or Escape, dropping
+// the keys typed while it is open.
 #include "UiTestSupport.h"
 
 #include "platform/ui/Button.h"
@@ -112,7 +112,8 @@ TEST(EditMenu, AnEntryActsAndAClickBesideOrEscapeOnlyCloses)
     EXPECT_EQ(m.field->text(), "");
     EXPECT_EQ(Pasteboard::generalPasteboard().string(), "hello world");
 
-    // Open, the menu holds the keys: typing waits, Escape closes it.
+    // Open, the menu takes the keys: typing and other keys are dropped, also once it closes;
+    // Escape closes it.
     m.w.backend->secondaryClick({100, 30});
     ASSERT_TRUE(m.menu());
     m.w.backend->typeText("x");
