@@ -60,6 +60,36 @@ std::string BarButtonItem::displayTitle() const
     }
 }
 
+void BarButtonItem::setTitle(std::string title)
+{
+    if (title == m_title)
+        return;
+    m_title = std::move(title);
+    changed();
+}
+
+void BarButtonItem::setStyle(BarButtonItemStyle style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    changed();
+}
+
+void BarButtonItem::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    changed();
+}
+
+void BarButtonItem::changed()
+{
+    if (m_onChange)
+        m_onChange();
+}
+
 void BarButtonItem::trigger()
 {
     if (!m_enabled || !m_action)

@@ -85,8 +85,21 @@ void NavigationBar::itemsChanged()
         if (slot)
             addSubview(slot);
     };
-    m_left = item ? item->leftBarButtonItem() : nullptr;
-    m_right = item ? item->rightBarButtonItem() : nullptr;
+    std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(sharedView());
+    auto follow = [&weak](std::shared_ptr<BarButtonItem>& slot, const std::shared_ptr<BarButtonItem>& wanted) {
+        if (slot && slot != wanted)
+            slot->setOnChange({});
+        slot = wanted;
+        if (slot)
+            slot->setOnChange([weak] {
+                if (auto bar = weak.lock()) {
+                    bar->setNeedsLayout(); // a new title may be wider
+                    bar->setNeedsDisplay();
+                }
+            });
+    };
+    follow(m_left, item ? item->leftBarButtonItem() : nullptr);
+    follow(m_right, item ? item->rightBarButtonItem() : nullptr);
     swapView(m_titleView, item ? item->titleView() : nullptr);
     swapView(m_leftCustom, m_left ? m_left->customView() : nullptr);
     swapView(m_rightCustom, m_right ? m_right->customView() : nullptr);

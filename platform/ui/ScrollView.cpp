@@ -8,6 +8,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace ui {
@@ -294,15 +295,34 @@ bool ScrollView::scrollByKey(KeyCode key)
     const cg::Point at = contentOffset();
     switch (key) {
     case KeyCode::PageUp: return scrollBy(0, -page, false);
-    case KeyCode::PageDown: return scrollBy(0, page, false);
+    case KeyCode::PageDown: return scrollDownTo(at.y + page);
     case KeyCode::Home: return scrollBy(0, minimumContentOffset().y - at.y, false);
-    case KeyCode::End: return scrollBy(0, maximumContentOffset().y - at.y, false);
+    case KeyCode::End: return scrollDownTo(std::numeric_limits<double>::infinity());
     case KeyCode::UpArrow: return scrollBy(0, -line, false);
     case KeyCode::DownArrow: return scrollBy(0, line, false);
     case KeyCode::LeftArrow: return scrollBy(-line, 0, false);
     case KeyCode::RightArrow: return scrollBy(line, 0, false);
     default: return false;
     }
+}
+
+bool ScrollView::scrollDownTo(double y)
+{
+    if (!scrollBy(0, std::min(y, maximumContentOffset().y) - contentOffset().y, false))
+        return false;
+    // What now shows may make the content taller (a table measures the rows it shows, which
+    // stood at an estimate): on until the real end, or `y`, is reached. Each step measures rows
+    // not measured before, so this ends.
+    for (int step = 0; step < 100000; ++step) {
+        const double to = std::min(y, maximumContentOffset().y);
+        const double from = contentOffset().y;
+        if (to <= from)
+            break;
+        setContentOffset({contentOffset().x, to});
+        if (contentOffset().y == from)
+            break;
+    }
+    return true;
 }
 
 void ScrollView::scrollRectToVisible(const cg::Rect& rect, bool animated)

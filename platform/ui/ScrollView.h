@@ -103,6 +103,8 @@ private:
     void keepOffsetInsideContent();
     void pan(GestureRecognizer& recognizer);
     bool scrollBy(double dx, double dy, bool byWheel);
+    // Down towards `y` as far as the content reaches, even where it grows on the way.
+    bool scrollDownTo(double y);
     void wheelDragMoved();
     void flashIndicators();
     void stopAnimation();

@@ -370,7 +370,11 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 {
     auto keep = sharedController();
     // A screen coming or going puts other content under the pointer.
-    if (auto shown = m_view ? m_view->window() : Window::keyWindow())
+    // A screen about to be presented may have its view already, not yet in the window.
+    auto shown = m_view ? m_view->window() : nullptr;
+    if (!shown)
+        shown = Window::keyWindow();
+    if (shown)
         shown->contentDidChange();
     if (appearing) {
         if (m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared)

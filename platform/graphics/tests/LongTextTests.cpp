@@ -303,6 +303,44 @@ TEST(LongText, AnEditInALongParagraphLaysOutOnlyThePiecesWhoseLinesItChanged)
     }
 }
 
+TEST(LongText, AnEditAnywhereInALongParagraphLaysOutAsAFreshLayout)
+{
+    // The pieces kept beside an edit are only those whose lines the edit cannot change: edits
+    // every few dozen bytes over a paragraph of several pieces (so near each piece's edges, its
+    // lines' starts and the bytes that decided its cut somewhere in the run) give the lines,
+    // carets and size of a layout made fresh. A shorter word or a space may pull a word up onto
+    // the line before, which a longer word never does.
+    TextLayoutOptions options;
+    options.width = 300;
+    const std::string base = prose(4600, 3);
+    auto previous = TextLayout::make(AttributedString(base, attributes()), options);
+    ASSERT_GE(previous->blocksMade(), 3u);
+    struct Edit {
+        const char* what;
+        std::size_t remove;
+        const char* insert;
+    } const edits[] = {{"a letter typed", 0, "m"}, {"a space typed", 0, " "}, {"a letter taken out", 1, ""}};
+    for (const auto& e : edits)
+        for (std::size_t at = 0; at + e.remove <= base.size(); at += 37) {
+            while (at < base.size() && (static_cast<unsigned char>(base[at]) & 0xC0) == 0x80)
+                ++at;
+            std::string text = base;
+            text.replace(at, std::min(e.remove, text.size() - at), e.insert);
+            auto edited = TextLayout::make(AttributedString(text, attributes()), options, previous);
+            TextLayout::clearCache();
+            auto fresh = TextLayout::make(AttributedString(text, attributes()), options);
+            ASSERT_EQ(edited->lineCount(), fresh->lineCount()) << e.what << " at byte " << at;
+            ASSERT_EQ(edited->size(), fresh->size()) << e.what << " at byte " << at;
+            const std::size_t u = ns::utf16Length(std::string_view(text).substr(0, at));
+            for (std::size_t i = u > 150 ? u - 150 : 0; i <= u + 150; i += 2)
+                ASSERT_EQ(edited->caretRectForIndex(i, 300), fresh->caretRectForIndex(i, 300))
+                    << e.what << " at byte " << at << ", the caret at " << i;
+            for (std::size_t i = 0; i <= text.size(); i += 499)
+                ASSERT_EQ(edited->caretRectForIndex(i, 300), fresh->caretRectForIndex(i, 300))
+                    << e.what << " at byte " << at << ", the caret at " << i;
+        }
+}
+
 TEST(LongText, AnEditThatMovesEveryLineAfterItLaysThemAllOutAgain)
 {
     // A word broken into lines letter by letter: one letter more moves every later line.

@@ -70,6 +70,20 @@ cg::Rect expanded(const cg::Rect& r, double dx, double dy)
     return cg::Rect(r.origin.x - dx, r.origin.y - dy, r.size.width + 2 * dx, r.size.height + 2 * dy);
 }
 
+// `r` clamped into `bounds` edge by edge: their intersection where they meet, else the line of
+// `bounds` nearest to `r`. A clipping layer that does not show yet thus hands its sublayers a
+// place near what shows, and their margin reaches them as the layer's own does; a null
+// intersection would hand them no margin at all, and a subtree kept for its margin would miss
+// what it left out.
+cg::Rect clampedInto(const cg::Rect& r, const cg::Rect& bounds)
+{
+    if (r.isNull() || bounds.isNull())
+        return r.intersection(bounds);
+    double x0 = std::clamp(r.minX(), bounds.minX(), bounds.maxX()), x1 = std::clamp(r.maxX(), bounds.minX(), bounds.maxX());
+    double y0 = std::clamp(r.minY(), bounds.minY(), bounds.maxY()), y1 = std::clamp(r.maxY(), bounds.minY(), bounds.maxY());
+    return cg::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 bool within(const cg::Rect& inner, const cg::Rect& outer)
 {
     return inner.isEmpty() || outer.contains(inner);
@@ -222,7 +236,7 @@ LayerNodeCache::Entry LayerNodeCache::build(const Layer& layer, const cg::Rect& 
     }
 
     // Only a layer far larger than the window (a long text in a scrolled row) is drawn in part.
-    const cg::Rect inside = layer.masksToBounds() ? visible.intersection(bounds) : visible;
+    const cg::Rect inside = layer.masksToBounds() ? clampedInto(visible, bounds) : visible;
     bool whole = bounds.size.width <= 3 * m_viewport.width && bounds.size.height <= 3 * m_viewport.height;
     if (old && old->layer == &layer && old->contentVersion == layer.contentVersion()
         && (old->contentWhole || within(inside.intersection(bounds), old->contentArea))) {

@@ -273,4 +273,63 @@ TEST_F(LayerNodeCacheTest, ScrollingDrawsNoRowAgain)
     EXPECT_LE(drawn, 12 + 40 + 2);
 }
 
+// A clipping strip (an editor's pictures) in a row whose top shows, the strip itself below the
+// window's edge, and its tiles, each a picture and a close button with a part of its own:
+// scrolled into view a wheel notch at a time, every tile in view shows its picture at every
+// step, not only its close button.
+TEST_F(LayerNodeCacheTest, TilesScrolledIntoAClippedStripShowWhole)
+{
+    auto scroller = ui::ScrollView::make({0, 0, 400, 300});
+    scroller->setContentSize({400, 3000});
+    // A row whose top shows, holding the strip below the window's edge.
+    auto row = ui::View::make({0, 200, 400, 420});
+    row->setClipsToBounds(true);
+    auto strip = ui::View::make({0, 200, 400, 200});
+    strip->setClipsToBounds(true);
+    row->addSubview(strip);
+    const cg::Color picture(0.9, 0.2, 0.1, 1), close(0.1, 0.1, 0.8, 1);
+    std::vector<std::shared_ptr<ui::View>> pictures;
+    for (int i = 0; i < 3; ++i) {
+        auto tile = ui::View::make({10 + i * 130.0, 20, 120, 160});
+        auto shown = colored({0, 0, 120, 160}, picture);
+        tile->addSubview(shown);
+        auto button = colored({96, 0, 24, 24}, close);
+        button->addSubview(colored({8, 8, 8, 8}, cg::Color::whiteColor()));
+        tile->addSubview(button);
+        strip->addSubview(tile);
+        pictures.push_back(shown);
+    }
+    scroller->addSubview(row);
+    headless.window->addSubview(scroller);
+    frame();
+
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+    auto pixelAt = [&](cg::Point at) {
+        cairo_surface_flush(drawn);
+        const auto* p = cairo_image_surface_get_data(drawn) + int(at.y) * cairo_image_surface_get_stride(drawn) + int(at.x) * 4;
+        return cg::Color(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0, p[3] / 255.0);
+    };
+    for (double offset = 30; offset <= 450; offset += 30) {
+        scroller->setContentOffset({0, offset});
+        Node nodes = frame();
+        ASSERT_TRUE(nodes.node);
+        cairo_t* cr = cairo_create(drawn);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        gsk_render_node_draw(nodes.node, cr);
+        cairo_destroy(cr);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            cg::Point middle = inWindow(*pictures[i], {0, 0, 120, 160}).origin;
+            middle = {middle.x + 40, middle.y + 80};
+            if (middle.y < 0 || middle.y >= 300)
+                continue;
+            EXPECT_TRUE(uitest::near(pixelAt(middle), picture, 0.05))
+                << "tile " << i << " shows no picture at offset " << offset;
+        }
+    }
+    cairo_surface_write_to_png(drawn, uitest::snapshotPath("render-nodes-strip").c_str());
+    cairo_surface_destroy(drawn);
+}
+
 }

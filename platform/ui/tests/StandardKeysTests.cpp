@@ -210,3 +210,29 @@ TEST(StandardKeys, EscapeClosesAnAlertAPopoverAndAShareSheetAsTheirCancel)
         EXPECT_EQ(told, c.told);
     }
 }
+
+TEST(StandardKeys, EscapeLeavesAScreenThatIsNoPopoverUpWithWhatWasTypedInIt)
+{
+    // The comment composer shows full screen, the login screen over full screen, both in a
+    // navigation controller; a sheet and the default way stay too.
+    for (auto style : {ui::ModalPresentationStyle::FullScreen, ui::ModalPresentationStyle::OverFullScreen,
+             ui::ModalPresentationStyle::FormSheet, ui::ModalPresentationStyle::Automatic}) {
+        SCOPED_TRACE(int(style));
+        Stage s;
+        auto screen = recording("Composer", s.journal);
+        auto navigation = ui::NavigationController::make(screen);
+        navigation->setModalPresentationStyle(style);
+        ASSERT_TRUE(s.root->presentViewController(navigation, false));
+        auto field = s.field({10, 10, 200, 30}, *screen->view());
+        ASSERT_TRUE(field->becomeFirstResponder());
+        s.shown.backend->typeText("typed");
+        s.shown.backend->pressKey("\x1b");
+        field->resignFirstResponder();
+        s.shown.backend->pressKey("\x1b");
+        // A dismissal starts at once, animated or not.
+        EXPECT_EQ(s.root->presentedViewController(), navigation) << "Escape closed it";
+        EXPECT_FALSE(navigation->isBeingDismissed()) << "Escape is closing it";
+        EXPECT_EQ(field->text(), "typed");
+    }
+}
+

@@ -150,6 +150,41 @@ TEST(TableViewTests, AutomaticHeightsComeFromTheCellsConstraints)
     EXPECT_NEAR(row.midY() - table.contentOffset().y, 150, 1) << "scrolled to the middle";
 }
 
+TEST(TableViewTests, EndAndPageDownReachRowsTallerThanTheirEstimate)
+{
+    struct Case {
+        const char* name;
+        ui::KeyCode key;
+        bool fromNearTheEstimatedEnd; // else from the top
+    };
+    for (auto& c : std::vector<Case>{
+             {"End from the top", ui::KeyCode::End, false},
+             {"End near the estimated end", ui::KeyCode::End, true},
+             {"Page Down near the estimated end", ui::KeyCode::PageDown, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        // Rows of 50 to 70 points estimated at 20: the content below what showed is far longer
+        // than the table thinks.
+        auto screen = std::make_shared<Growing>();
+        screen->tableView()->setEstimatedRowHeight(20);
+        TableStage stage(screen);
+        auto& table = stage.table();
+        if (c.fromNearTheEstimatedEnd)
+            table.setContentOffset({0, table.maximumContentOffset().y - 100});
+        const double from = table.contentOffset().y;
+        const double page = table.bounds().height() - 40;
+        ASSERT_TRUE(table.scrollByKey(c.key));
+        if (c.key == ui::KeyCode::PageDown) {
+            EXPECT_EQ(table.contentOffset().y, from + page) << "a whole page, the rows below measured on the way";
+            continue;
+        }
+        EXPECT_EQ(table.contentOffset().y, table.maximumContentOffset().y) << "the first End is the end";
+        EXPECT_EQ(table.rectForRowAtIndexPath({0, 49}).height(), 50 + 10 * (49 % 3)) << "the last row measured";
+        EXPECT_TRUE(table.cellForRowAtIndexPath({0, 49})) << "the last row shows";
+        EXPECT_FALSE(table.scrollByKey(c.key)) << "a second End has nowhere to go";
+    }
+}
+
 TEST(TableViewTests, SectionsTitlesInsetsAndHitTesting)
 {
     auto screen = std::make_shared<Rows>(3, 2, ui::TableViewStyle::InsetGrouped);

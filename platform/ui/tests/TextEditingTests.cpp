@@ -216,6 +216,28 @@ TEST(TextEditing, UndoAndRedoTakeBackTheUsersEditsInDesktopSteps)
     }
 }
 
+TEST(TextEditing, TheHistoryKeepsTheLatestHundredStepsAndForgetsOlderOnes)
+{
+    // 150 steps, each a letter typed after the caret went one back: the text reads backwards.
+    Editing s;
+    auto& edited = s.edit(false, "", {0, 0});
+    std::string all;
+    for (int i = 0; i < 150; ++i) {
+        const std::string letter(1, char('a' + i % 26));
+        s.type(letter);
+        s.w.backend->pressKey(KeyCode::LeftArrow);
+        all = letter + all;
+    }
+    ASSERT_EQ(edited.text(), all);
+    int undone = 0;
+    while (dynamic_cast<Responder&>(edited).canPerformEditAction(EditAction::Undo) && undone < 200) {
+        s.w.backend->pressKey("z", ControlHeld);
+        ++undone;
+    }
+    EXPECT_EQ(undone, 100);
+    EXPECT_EQ(edited.text(), all.substr(100)) << "the 50 oldest steps stay made";
+}
+
 TEST(TextEditing, AnUndoIsAnEditTheDelegateSeesAndMayRefuse)
 {
     Editing s;

@@ -1,6 +1,7 @@
 // Life-cycle order through push, pop, present and dismiss; refused double presentation;
 // where presented views go.
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverPresentationController.h"
@@ -242,6 +243,101 @@ TEST(NavigationBarTests, ItemsAndTheBackButtonAnswerTaps)
     stage.shown.backend->tap(back.center());
     settle();
     EXPECT_EQ(stage.nav->topViewController(), stage.root);
+}
+
+namespace {
+
+// The ink of a bar item as drawn: the pixel of its frame farthest from the bar's own grey.
+cg::Color itemInk(ui::WindowBackendHeadless& backend, const cg::Rect& frame)
+{
+    cg::Color ink(0.97, 0.97, 0.97, 1);
+    double farthest = 0;
+    for (double y = frame.minY() + 1; y < frame.maxY() - 1; ++y)
+        for (double x = frame.minX() + 1; x < frame.maxX() - 1; ++x) {
+            cg::Color c = backend.colorAt({x, y});
+            double d = std::abs(c.red - 0.97) + std::abs(c.green - 0.97) + std::abs(c.blue - 0.97);
+            if (d > farthest) {
+                farthest = d;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+bool isTinted(const cg::Color& c) { return c.blue > c.red + 0.3; }
+
+}
+
+TEST(NavigationBarTests, AnItemIsDrawnAgainWhenItsStateOrTitleChanges)
+{
+    // Nothing else on the screen changes: the item's own change must bring the bar's redraw.
+    Stage stage;
+    auto item = ui::BarButtonItem::make("Log In", ui::BarButtonItemStyle::Done);
+    item->setEnabled(false);
+    stage.root->navigationItem().setRightBarButtonItem(item);
+    stage.shown.backend->flush();
+    const cg::Rect before = item->frameInWindow();
+    cg::Color grey = itemInk(*stage.shown.backend, before);
+    EXPECT_FALSE(isTinted(grey)) << "disabled: grey";
+    EXPECT_NEAR(grey.red, 0.6, 0.1);
+
+    item->setEnabled(true);
+    stage.shown.backend->flush();
+    EXPECT_TRUE(isTinted(itemInk(*stage.shown.backend, item->frameInWindow()))) << "enabled: the tint";
+    item->setEnabled(false);
+    stage.shown.backend->flush();
+    EXPECT_FALSE(isTinted(itemInk(*stage.shown.backend, item->frameInWindow()))) << "disabled again: grey";
+
+    item->setTitle("Sign in with a much longer title");
+    stage.shown.backend->flush();
+    EXPECT_GT(item->frameInWindow().width(), before.width() + 50) << "laid out for its new title";
+    EXPECT_FALSE(isTinted(itemInk(*stage.shown.backend, item->frameInWindow())));
+
+    // An item the bar no longer shows brings it no redraws.
+    stage.root->navigationItem().setRightBarButtonItem(nullptr);
+    stage.shown.backend->flush();
+    item->setEnabled(true);
+    EXPECT_FALSE(stage.shown.window->needsDisplay());
+}
+
+TEST(ViewControllerPresentation, TheSecondPressOfADoubleClickIsDroppedWhenTheFirstChangedTheScreen)
+{
+    struct Case {
+        const char* name;
+        // What the first click's own handler does: brings a screen with a button where it was.
+        std::function<void(Stage&, const std::shared_ptr<ui::ViewController>& next)> change;
+    };
+    for (auto& c : std::vector<Case>{
+             {"a pushed screen", [](Stage& s, auto& next) { s.nav->pushViewController(next, false); }},
+             {"a pushed screen, animated", [](Stage& s, auto& next) { s.nav->pushViewController(next, true); }},
+             {"a presented screen", [](Stage& s, auto& next) { s.root->presentViewController(next, false); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        stage.nav->setNavigationBarHidden(true, false);
+        const cg::Rect place(200, 150, 200, 100);
+        auto first = ui::Button::make(place);
+        stage.root->view()->addSubview(first);
+        auto next = std::make_shared<ui::ViewController>();
+        auto second = ui::Button::make(place);
+        next->view()->addSubview(second);
+        int firstTaps = 0, secondTaps = 0;
+        first->addAction([&](ui::Control&) {
+            ++firstTaps;
+            c.change(stage, next);
+        }, ui::ControlEvents::TouchUpInside);
+        second->addAction([&](ui::Control&) { ++secondTaps; }, ui::ControlEvents::TouchUpInside);
+        second->addAction([&](ui::Control&) { ++secondTaps; }, ui::ControlEvents::TouchDown);
+
+        stage.shown.backend->tap(place.center());
+        stage.shown.backend->tap(place.center());
+        EXPECT_EQ(firstTaps, 1);
+        EXPECT_EQ(secondTaps, 0) << "the double-click's second press reached the screen that came";
+        // A click of its own, once the double-click is over, is the new screen's.
+        settle(0.4);
+        stage.shown.backend->tap(place.center());
+        EXPECT_EQ(secondTaps, 2);
+    }
 }
 
 TEST(TabBarControllerTests, SelectionMovesAppearanceAndTheBarHides)
