@@ -39,6 +39,9 @@ public:
     const std::shared_ptr<cg::Bitmap>& currentPicture() const { return m_picture; }
     // Called on the main thread with each new picture (the player layer listens here).
     void setPictureObserver(std::function<void()> observer) { m_pictureObserver = std::move(observer); }
+    // Pictures are made on the player's thread to fit this many pixels, their shape kept, so
+    // that the one who shows them only copies them; zero (the start): the video's own size.
+    void setPictureSize(cg::Size pixels);
 
 private:
     explicit Player(std::shared_ptr<PlayerItem> item);
