@@ -5,6 +5,7 @@
 // is paused; `play` before the item is ready waits (waiting to play) and starts once it is.
 // Playing to the end stops there, paused, with the current time equal to the item's length.
 // An item that cannot be opened leaves the player failed and waiting, showing nothing.
+// Its end stops the thread at once and leaves the wait for it to a worker.
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/media/PlayerItem.h"

@@ -14,33 +14,6 @@ uint32_t VideoFrame::pixel(int x, int y) const
     return value;
 }
 
-VideoFrame VideoFrame::scaled(int targetWidth, int targetHeight) const
-{
-    if (empty() || targetWidth <= 0 || targetHeight <= 0 || (targetWidth == width && targetHeight == height))
-        return *this;
-    VideoFrame result;
-    result.width = targetWidth;
-    result.height = targetHeight;
-    result.pixels.assign(size_t(result.stride()) * result.height, 0);
-    // Packed rows of 4-byte pixels are Cairo's own stride for the format.
-    cairo_surface_t* source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels.data()), CAIRO_FORMAT_RGB24,
-        width, height, stride());
-    cairo_surface_t* target = cairo_image_surface_create_for_data(result.pixels.data(), CAIRO_FORMAT_RGB24,
-        result.width, result.height, result.stride());
-    cairo_t* cr = cairo_create(target);
-    cairo_scale(cr, double(result.width) / width, double(result.height) / height);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(target);
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(source);
-    return result;
-}
-
 VideoFrame VideoFrame::transformed(const cg::AffineTransform& transform) const
 {
     if (empty())

@@ -21,9 +21,6 @@ struct VideoFrame {
     int stride() const { return width * 4; }
     uint32_t pixel(int x, int y) const; // 0xAARRGGBB
 
-    // The frame resampled to `width` x `height` with Cairo's good filter (the one a layer would
-    // draw it with); the frame itself at its own size.
-    VideoFrame scaled(int width, int height) const;
     // The frame as shown through `transform` (a track's preferred transform): the picture is
     // moved back to the origin, so a quarter turn of a w x h frame gives an h x w frame.
     VideoFrame transformed(const cg::AffineTransform& transform) const;
