@@ -38,19 +38,6 @@ std::string commonKeyFor(const char* key)
     return {};
 }
 
-cg::AffineTransform transformOf(const AVStream* stream)
-{
-    size_t size = 0;
-    auto* matrix = reinterpret_cast<const int32_t*>(
-        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return {};
-    // FFmpeg keeps the container's matrix as it is written, in 16.16 fixed point, laid out
-    // as the affine transform's (a b; c d; tx ty) rows.
-    auto fixed = [&](int i) { return matrix[i] / 65536.0; };
-    return {fixed(0), fixed(1), fixed(3), fixed(4), fixed(6), fixed(7)};
-}
-
 } // namespace
 
 std::shared_ptr<Asset> Asset::assetWithURL(const std::string& url)
@@ -93,7 +80,7 @@ void Asset::load() const
         track.duration = detail::timeInUnits(stream->duration, stream->time_base);
         if (video) {
             track.naturalSize = {double(parameters->width), double(parameters->height)};
-            track.preferredTransform = transformOf(stream);
+            track.preferredTransform = detail::displayMatrixOf(stream);
             AVRational rate = stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate;
             track.nominalFrameRate = rate.den ? float(av_q2d(rate)) : 0.f;
         }

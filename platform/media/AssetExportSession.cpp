@@ -2,14 +2,63 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Path.h"
-#include "platform/foundation/Thread.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/media/MediaFile.h"
 #include "platform/media/MovieTranscoder.h"
 
+#include <algorithm>
+#include <limits>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace av {
+
+namespace {
+
+// The exports' own queue: an export keeps a thread for minutes, and on the program's pool it
+// would hold up the pictures that rows and tiles decode there. Any number run at once, as
+// before, each on a thread of the queue. Its end, with the program's, cancels what still runs
+// (each stops at its next packet, leaving no partial file) and then waits for it, so no
+// export outlives the program.
+class ExportQueue {
+public:
+    static ExportQueue& shared()
+    {
+        ns::RunLoop::main(); // its answers post to the main loop, which must outlive the queue
+        static ExportQueue queue;
+        return queue;
+    }
+    ~ExportQueue()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+        for (auto* session : m_running)
+            session->cancelExport();
+    }
+    void async(ns::Task task) { m_queue.async(std::move(task)); }
+    void started(AssetExportSession* session)
+    {
+        std::lock_guard lock(m_mutex);
+        m_running.push_back(session);
+        if (m_ending)
+            session->cancelExport();
+    }
+    void ended(AssetExportSession* session)
+    {
+        std::lock_guard lock(m_mutex);
+        m_running.erase(std::remove(m_running.begin(), m_running.end(), session), m_running.end());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<AssetExportSession*> m_running;
+    bool m_ending = false;
+    ns::WorkQueue m_queue {"export", std::numeric_limits<unsigned>::max()}; // last: its end comes first
+};
+
+} // namespace
 
 std::vector<std::string> AssetExportSession::exportPresetsCompatibleWithAsset(const std::shared_ptr<Asset>& asset)
 {
@@ -54,11 +103,14 @@ void AssetExportSession::exportAsynchronouslyWithCompletionHandler(std::function
     if (!m_status.compare_exchange_strong(expected, Status::waiting)) {
         // Cancelled before it started: it still ends, once, on a worker.
         if (expected == Status::cancelled && handler)
-            ns::detachThread(std::move(handler));
+            ExportQueue::shared().async(std::move(handler));
         return;
     }
-    ns::detachThread([self = shared_from_this(), handler = std::move(handler)]() mutable {
+    auto& exports = ExportQueue::shared();
+    exports.async([&exports, self = shared_from_this(), handler = std::move(handler)]() mutable {
+        exports.started(self.get());
         self->run(std::move(handler));
+        exports.ended(self.get());
     });
 }
 

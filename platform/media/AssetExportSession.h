@@ -1,12 +1,15 @@
 #pragma once
 // Re-encodes an asset into an MPEG-4 file (AVAssetExportSession): H.264 video and AAC sound at
-// the preset's size and bit rates, the container's metadata and the video's display matrix
-// kept. Set the output before exporting, from one thread. The export runs on a worker thread
-// of its own, which also calls the completion handler; `progress` and `status` may be read
+// the preset's size and bit rates, the container's metadata kept. A quarter, half or
+// three-quarter turn of the video's display matrix is made in the pixels, so the file is stored
+// in the shape it plays in; any other matrix is kept. Set the output before exporting, from one
+// thread. The export runs on a thread of the exports' own queue, which also calls the
+// completion handler; any number run at once; `progress` and `status` may be read
 // from any thread meanwhile, and `error` once the status is final. The file is written beside
 // the output under a temporary name (the output's name + ".partial-" + six letters or digits,
 // private to the user) and moved onto it only when complete, so a failed or cancelled export
-// leaves whatever was at the output before.
+// leaves whatever was at the output before. The program's end cancels the exports still
+// running and waits for them.
 
 #include "platform/media/Asset.h"
 #include "platform/media/ExportPreset.h"

@@ -82,12 +82,13 @@ std::shared_ptr<cg::Bitmap> AssetImageGenerator::copyCGImageAtTime(Time time, Ti
     int streamIndex = file->firstStream(AVMEDIA_TYPE_VIDEO);
     if (streamIndex < 0)
         return fail({Error::Code::noMedia, m_asset->URL() + " holds no video"});
-    CodecPtr decoder = file->openDecoder(streamIndex, failure);
-    if (!decoder)
-        return fail(failure);
     AVStream* stream = file->stream(streamIndex);
     int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     int64_t target = start + av_rescale_q(int64_t(time.seconds() * AV_TIME_BASE), AVRational{1, AV_TIME_BASE}, stream->time_base);
+    // The first frame (the thumbnail's) is one frame to decode; a later one a run of them.
+    CodecPtr decoder = file->openDecoder(streamIndex, failure, target <= start);
+    if (!decoder)
+        return fail(failure);
     failure = {};
     FramePtr frame = decodeFrameAt(*file, streamIndex, decoder.get(), target, failure);
     if (!frame)

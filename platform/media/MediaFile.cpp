@@ -76,6 +76,18 @@ Time timeInUnits(int64_t value, AVRational base)
     return {av_rescale_q(value, base, AVRational{1, AV_TIME_BASE}), AV_TIME_BASE};
 }
 
+cg::AffineTransform displayMatrixOf(const AVStream* stream)
+{
+    size_t size = 0;
+    auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return {};
+    // FFmpeg keeps the container's matrix as it is written, in 16.16 fixed point, laid out as
+    // the affine transform's (a b; c d; tx ty) rows.
+    auto fixed = [&](int i) { return matrix[i] / 65536.0; };
+    return {fixed(0), fixed(1), fixed(3), fixed(4), fixed(6), fixed(7)};
+}
+
 std::string openableLocation(const std::string& url)
 {
     if (g_str_has_prefix(url.c_str(), "file:")) {
@@ -131,7 +143,7 @@ int MediaFile::firstStream(AVMediaType type) const
     return -1;
 }
 
-CodecPtr MediaFile::openDecoder(int streamIndex, Error& error) const
+CodecPtr MediaFile::openDecoder(int streamIndex, Error& error, bool oneFrame) const
 {
     AVStream* stream = m_format->streams[streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -144,6 +156,8 @@ CodecPtr MediaFile::openDecoder(int streamIndex, Error& error) const
     if (result >= 0) {
         decoder->pkt_timebase = stream->time_base;
         decoder->thread_count = 0;
+        if (oneFrame)
+            decoder->thread_type = FF_THREAD_SLICE;
         result = avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (result < 0) {

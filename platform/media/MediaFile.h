@@ -3,6 +3,7 @@
 // (asset probe, image generator, export, player) opens its own, so none shares decoder state
 // with another thread. Fails with an Error when the address cannot be opened or probed.
 
+#include "platform/graphics/AffineTransform.h"
 #include "platform/media/Error.h"
 #include "platform/media/Time.h"
 
@@ -40,6 +41,9 @@ Error makeError(Error::Code code, const std::string& what, int averror);
 // unknown or negative count is an unknown time.
 Time timeInUnits(int64_t value, AVRational base);
 
+// The stream's display matrix as (a b; c d; tx ty); identity when it has none.
+cg::AffineTransform displayMatrixOf(const AVStream* stream);
+
 // What FFmpeg is to open: a path for file addresses ("file://" decoded), the address itself
 // for network ones, and a plain path as it stands.
 std::string openableLocation(const std::string& url);
@@ -56,9 +60,11 @@ public:
     // The first stream of the type that has a decoder here; -1 when none.
     int firstStream(AVMediaType type) const;
     AVStream* stream(int index) const { return m_format->streams[index]; }
-    // A decoder for the stream, opened with FFmpeg's automatic thread count.
+    // A decoder for the stream, opened with FFmpeg's automatic thread count. Frame threads
+    // decode many frames at once but give the first only once each has one (eight frames
+    // decoded for one picture): `oneFrame` keeps to threads within a frame.
     // Null with `error` filled when the stream has no usable decoder.
-    CodecPtr openDecoder(int streamIndex, Error& error) const;
+    CodecPtr openDecoder(int streamIndex, Error& error, bool oneFrame = false) const;
 
 private:
     std::unique_ptr<AVFormatContext, FormatDeleter> m_format;

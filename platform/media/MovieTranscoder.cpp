@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/media/FrameScaler.h"
+#include "platform/media/FrameTurn.h"
 #include "platform/media/MediaFile.h"
 
 #include <algorithm>
@@ -41,20 +42,20 @@ const AVCodec* videoEncoder()
     return avcodec_find_encoder(AV_CODEC_ID_MPEG4);
 }
 
-// The source's display matrix with its translation redone for the new frame size.
+// A display matrix that is no plain turn (a mirror, a scale), with its translation redone for
+// the new frame size.
 void copyDisplayMatrix(const AVStream* source, AVStream* target, int width, int height)
 {
-    size_t size = 0;
-    auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size));
-    if (!matrix || size < 9 * sizeof(int32_t))
+    cg::AffineTransform m = displayMatrixOf(source);
+    if (m.isIdentity())
         return;
     auto* copy = reinterpret_cast<int32_t*>(av_stream_new_side_data(target, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
     if (!copy)
         return;
-    std::memcpy(copy, matrix, 9 * sizeof(int32_t));
-    double a = matrix[0] / 65536.0, b = matrix[1] / 65536.0, c = matrix[3] / 65536.0, d = matrix[4] / 65536.0;
-    double xs[] = {0, a * width, c * height, a * width + c * height};
-    double ys[] = {0, b * width, d * height, b * width + d * height};
+    size_t size = 0;
+    std::memcpy(copy, av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size), 9 * sizeof(int32_t));
+    double xs[] = {0, m.a * width, m.c * height, m.a * width + m.c * height};
+    double ys[] = {0, m.b * width, m.d * height, m.b * width + m.d * height};
     copy[6] = int32_t(std::lround(-*std::min_element(xs, xs + 4) * 65536));
     copy[7] = int32_t(std::lround(-*std::min_element(ys, ys + 4) * 65536));
 }
@@ -92,6 +93,10 @@ private:
     AVStream* m_audioStream = nullptr;
     FrameScaler m_scaler;
     FramePtr m_scaled;
+    // A quarter or half turn of the source's matrix is made in the pixels: the movie is stored
+    // as it is shown, and sized and recorded in that shape.
+    FrameTurn m_turn = FrameTurn::none;
+    FramePtr m_turned;
     int64_t m_lastVideoPts = AV_NOPTS_VALUE;
     // Each frame's duration by its time, for the packet the encoder makes of it: the muxer
     // takes a sample's length from its packet, and the last one has no next to go by.
@@ -113,9 +118,14 @@ std::optional<Error> Job::openVideo()
         return Error{Error::Code::cannotEncode, "no MPEG-4 video encoder"};
     m_videoEncoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext* encoder = m_videoEncoder.get();
-    m_preset.fit(source->codecpar->width, source->codecpar->height, encoder->width, encoder->height);
+    cg::AffineTransform matrix = displayMatrixOf(source);
+    m_turn = frameTurnOf(matrix.a, matrix.b, matrix.c, matrix.d);
+    bool swap = swapsSides(m_turn);
+    int width = source->codecpar->width, height = source->codecpar->height;
+    m_preset.fit(swap ? height : width, swap ? width : height, encoder->width, encoder->height);
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->sample_aspect_ratio = source->codecpar->sample_aspect_ratio;
+    AVRational aspect = source->codecpar->sample_aspect_ratio;
+    encoder->sample_aspect_ratio = swap && aspect.num > 0 ? AVRational{aspect.den, aspect.num} : aspect;
     AVRational rate = av_guess_frame_rate(m_input->format(), source, nullptr);
     encoder->framerate = rate.num ? rate : AVRational{30, 1};
     // The source's own units keep its frame times exact; MPEG-4 part 2 allows no finer than 1/65535.
@@ -132,13 +142,21 @@ std::optional<Error> Job::openVideo()
     m_videoStream = avformat_new_stream(m_output.get(), nullptr);
     avcodec_parameters_from_context(m_videoStream->codecpar, encoder);
     m_videoStream->time_base = encoder->time_base;
-    copyDisplayMatrix(source, m_videoStream, encoder->width, encoder->height);
-    m_scaled = makeFrame();
-    m_scaled->format = encoder->pix_fmt;
-    m_scaled->width = encoder->width;
-    m_scaled->height = encoder->height;
-    if ((result = av_frame_get_buffer(m_scaled.get(), 0)) < 0)
-        return makeError(Error::Code::cannotEncode, "out of memory", result);
+    if (m_turn == FrameTurn::none)
+        copyDisplayMatrix(source, m_videoStream, encoder->width, encoder->height);
+    // Scaled as stored, then turned.
+    auto frameOf = [&](int frameWidth, int frameHeight) {
+        FramePtr frame = makeFrame();
+        frame->format = encoder->pix_fmt;
+        frame->width = frameWidth;
+        frame->height = frameHeight;
+        return av_frame_get_buffer(frame.get(), 0) < 0 ? nullptr : std::move(frame);
+    };
+    m_scaled = frameOf(swap ? encoder->height : encoder->width, swap ? encoder->width : encoder->height);
+    if (m_turn != FrameTurn::none)
+        m_turned = frameOf(encoder->width, encoder->height);
+    if (!m_scaled || (m_turn != FrameTurn::none && !m_turned))
+        return Error{Error::Code::cannotEncode, "out of memory"};
     return std::nullopt;
 }
 
@@ -228,9 +246,15 @@ std::optional<Error> Job::encodeVideo(AVFrame* frame)
     int result = av_frame_make_writable(m_scaled.get());
     if (result < 0 || !m_scaler.scale(frame, m_scaled.get()))
         return Error{Error::Code::cannotEncode, "cannot scale the video"};
-    m_scaled->pts = pts;
+    AVFrame* encoded = m_scaled.get();
+    if (m_turn != FrameTurn::none) {
+        if (av_frame_make_writable(m_turned.get()) < 0 || !turnFrame(m_scaled.get(), m_turned.get(), m_turn))
+            return Error{Error::Code::cannotEncode, "cannot turn the video"};
+        encoded = m_turned.get();
+    }
+    encoded->pts = pts;
     reportProgress(pts, m_videoEncoder->time_base);
-    return sendToEncoder(m_videoEncoder.get(), m_videoStream, m_scaled.get());
+    return sendToEncoder(m_videoEncoder.get(), m_videoStream, encoded);
 }
 
 std::optional<Error> Job::encodeAudio(AVFrame* frame, bool flush)

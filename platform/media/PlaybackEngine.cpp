@@ -5,7 +5,9 @@
 #include "platform/media/MediaFile.h"
 #include "platform/media/VideoFrame.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -19,15 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // Sound is decoded this far ahead of the clock so the server's buffer never runs dry.
 constexpr double soundLead = 0.3;
-
-cg::AffineTransform transformOf(const AVStream* stream)
-{
-    size_t size = 0;
-    auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return {};
-    return {matrix[0] / 65536.0, matrix[1] / 65536.0, matrix[3] / 65536.0, matrix[4] / 65536.0, 0, 0};
-}
 
 } // namespace
 
@@ -82,9 +75,22 @@ struct PlaybackEngine::Decoding {
         }
     }
 
-    std::shared_ptr<cg::Bitmap> picture(const AVFrame* frame)
+    // The frame turned upright and, when a size is asked for, scaled on this thread to fit it.
+    std::shared_ptr<cg::Bitmap> picture(const AVFrame* frame, int fitWidth, int fitHeight)
     {
-        return scaler.toVideoFrame(frame).transformed(transform).toCGBitmap();
+        int width = frame->width, height = frame->height;
+        if (fitWidth > 0 && fitHeight > 0 && width > 0 && height > 0) {
+            cg::AffineTransform linear(transform.a, transform.b, transform.c, transform.d, 0, 0);
+            cg::Rect shown = linear.apply(cg::Rect(0, 0, width, height));
+            if (shown.width() > 0 && shown.height() > 0) {
+                double scale = std::min(fitWidth / shown.width(), fitHeight / shown.height());
+                width = std::max(1, int(std::lround(width * scale)));
+                height = std::max(1, int(std::lround(height * scale)));
+            }
+        }
+        // Scaled while it is converted (a 4K frame in 8 ms; converted whole and resampled with
+        // Cairo, 100 ms), then turned on the fewer pixels.
+        return scaler.toVideoFrame(frame, width, height).transformed(transform).toCGBitmap();
     }
 
     void play(const AVFrame* frame)
@@ -132,13 +138,18 @@ PlaybackEngine::PlaybackEngine(std::string url, Callbacks callbacks)
 
 PlaybackEngine::~PlaybackEngine()
 {
+    stop();
+    m_thread.join();
+}
+
+void PlaybackEngine::stop()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_interrupt = true;
     m_wake.notify_all();
-    m_thread.join();
 }
 
 void PlaybackEngine::setPlaying(bool playing)
@@ -159,6 +170,19 @@ void PlaybackEngine::seek(double seconds)
     m_wake.notify_all();
 }
 
+void PlaybackEngine::setPictureSize(int width, int height)
+{
+    bool sameWidth = m_pictureWidth.exchange(width) == width;
+    bool sameHeight = m_pictureHeight.exchange(height) == height;
+    if (sameWidth && sameHeight)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_resized = true;
+    }
+    m_wake.notify_all();
+}
+
 void PlaybackEngine::run()
 {
     Decoding d;
@@ -174,7 +198,7 @@ void PlaybackEngine::run()
         if (d.videoIndex < 0 && d.audioIndex < 0)
             d.file.reset();
         else if (d.videoIndex >= 0)
-            d.transform = transformOf(d.file->stream(d.videoIndex));
+            d.transform = displayMatrixOf(d.file->stream(d.videoIndex));
         if (d.file && d.file->format()->duration > 0)
             d.duration = d.file->format()->duration / double(AV_TIME_BASE);
     }
@@ -188,13 +212,26 @@ void PlaybackEngine::run()
     std::optional<Clock::time_point> origin; // when position 0 would have been shown
     FramePtr pending;
     int pendingIndex = -1;
+    FramePtr shown; // the video frame on screen, made again when the picture size changes
+    auto show = [&](FramePtr frame, double at) {
+        m_callbacks.picture(d.picture(frame.get(), m_pictureWidth, m_pictureHeight), at);
+        shown = std::move(frame);
+    };
     for (;;) {
         bool playing;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || m_seek || m_playing || showNextPicture; });
+            m_wake.wait(lock, [&] { return m_stop || m_seek || m_playing || showNextPicture || m_resized; });
             if (m_stop)
                 return;
+            if (m_resized) {
+                m_resized = false;
+                if (shown && !m_playing && !m_seek) {
+                    lock.unlock();
+                    m_callbacks.picture(d.picture(shown.get(), m_pictureWidth, m_pictureHeight), d.secondsOf(shown.get(), d.videoIndex));
+                    continue;
+                }
+            }
             if (m_seek) {
                 position = *m_seek;
                 m_seek.reset();
@@ -243,8 +280,10 @@ void PlaybackEngine::run()
             showNextPicture = false;
             while (pending && pendingIndex != d.videoIndex)
                 pending = d.next(pendingIndex);
-            if (pending)
-                m_callbacks.picture(d.picture(pending.get()), d.secondsOf(pending.get(), pendingIndex));
+            if (pending) {
+                double at = d.secondsOf(pending.get(), pendingIndex);
+                show(std::move(pending), at);
+            }
             pending.reset();
             continue;
         }
@@ -257,7 +296,7 @@ void PlaybackEngine::run()
                 continue; // stopped, sought or paused: the frame waits for its turn
         }
         if (isVideo)
-            m_callbacks.picture(d.picture(pending.get()), at);
+            show(std::move(pending), at);
         else
             d.play(pending.get());
         position = std::max(position, isVideo ? at : at - soundLead);

@@ -39,8 +39,14 @@ public:
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
 
+    // Asks the thread to end at once, without waiting for it (the destructor waits).
+    void stop();
     void setPlaying(bool playing);
     void seek(double seconds);
+    // Pictures are made to fit `width` x `height` pixels, their shape kept (the size a layer
+    // draws them at, so the main thread only copies them); zero: the video's own size. A paused
+    // picture is made again at the new size.
+    void setPictureSize(int width, int height);
 
 private:
     void run();
@@ -54,6 +60,8 @@ private:
     bool m_stop = false;
     std::atomic<bool> m_interrupt {false}; // breaks off a read in progress when stopping
     std::optional<double> m_seek;
+    bool m_resized = false;
+    std::atomic<int> m_pictureWidth {0}, m_pictureHeight {0};
     std::thread m_thread;
 };
 

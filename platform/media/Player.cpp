@@ -1,6 +1,8 @@
 #include "platform/media/Player.h"
 
+#include "platform/foundation/MainThreadCheck.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/media/PlaybackEngine.h"
 
 #include <cassert>
@@ -30,7 +32,15 @@ Player::Player(std::shared_ptr<PlayerItem> item)
 {
 }
 
-Player::~Player() = default; // the engine's destructor stops its thread
+Player::~Player()
+{
+    // The engine's end waits for its thread, which may be decoding a frame and closing its
+    // decoders' threads: that wait is a worker's. Its late news finds no player.
+    if (!m_engine)
+        return;
+    m_engine->stop(); // silent and still at once, whenever a worker gets to the wait
+    ns::WorkQueue::shared().async([engine = std::shared_ptr<detail::PlaybackEngine>(std::move(m_engine))] {});
+}
 
 void Player::start()
 {
@@ -114,6 +124,12 @@ void Player::seekToTime(Time time)
     m_atEnd = false;
     m_seconds = time.seconds();
     m_engine->seek(m_seconds);
+}
+
+void Player::setPictureSize(cg::Size pixels)
+{
+    NS_REQUIRE_MAIN_THREAD();
+    m_engine->setPictureSize(int(std::lround(pixels.width)), int(std::lround(pixels.height)));
 }
 
 Time Player::currentTime() const

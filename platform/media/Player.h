@@ -5,6 +5,7 @@
 // is paused; `play` before the item is ready waits (waiting to play) and starts once it is.
 // Playing to the end stops there, paused, with the current time equal to the item's length.
 // An item that cannot be opened leaves the player failed and waiting, showing nothing.
+// Its end stops the thread at once and leaves the wait for it to a worker.
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/media/PlayerItem.h"
@@ -39,6 +40,9 @@ public:
     const std::shared_ptr<cg::Bitmap>& currentPicture() const { return m_picture; }
     // Called on the main thread with each new picture (the player layer listens here).
     void setPictureObserver(std::function<void()> observer) { m_pictureObserver = std::move(observer); }
+    // Pictures are made on the player's thread to fit this many pixels, their shape kept, so
+    // that the one who shows them only copies them; zero (the start): the video's own size.
+    void setPictureSize(cg::Size pixels);
 
 private:
     explicit Player(std::shared_ptr<PlayerItem> item);

@@ -1,7 +1,8 @@
 #pragma once
 // A layer that shows a player's pictures (AVPlayerLayer), fitted into its bounds with their
 // shape kept (bars of the background colour, or nothing, around them). It redraws whenever the
-// player has a new picture. Main thread.
+// player has a new picture. The player makes its pictures at the size the layer draws them, so
+// a frame of any size costs the main thread one copy of the layer's pixels. Main thread.
 
 #include "platform/media/Player.h"
 #include "platform/ui/Layer.h"
@@ -26,6 +27,7 @@ public:
 private:
     PlayerLayer() = default;
     std::shared_ptr<Player> m_player;
+    cg::Size m_pictureSize; // asked of the player
 };
 
 } // namespace av

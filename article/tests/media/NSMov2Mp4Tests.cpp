@@ -4,10 +4,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/Asset.h"
+#include "platform/media/AssetImageGenerator.h"
 #include "platform/media/tests/TestMovie.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +216,71 @@ TEST(NSMov2Mp4, ThumbnailIsTheFirstFrameTurnedUprightByTheTracksTransform)
         EXPECT_EQ(thumbnail->size(), cg::Size(c.width, c.height)) << c.matrix[0] << c.matrix[1] << c.matrix[2] << c.matrix[3];
         EXPECT_EQ(redCorner(*thumbnail), c.red) << c.matrix[0] << c.matrix[1] << c.matrix[2] << c.matrix[3];
         EXPECT_EQ(duration, 1.0f);
+    }
+}
+
+// A movie turned by its display matrix is converted into the shape it plays in: the turn goes
+// into the pixels and the matrix goes, so the file's own frame size (what the site records), the
+// first frame and the thumbnail the editor takes of the copy are all upright. Kept, the matrix
+// gave a phone's upright movie a 640 x 360 record and a landscape row.
+TEST(NSMov2Mp4, TurnedMovieIsConvertedUprightAndWithoutItsMatrix)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        int width, height; // as stored
+        double matrix[4];
+        int convertedWidth, convertedHeight;
+        Corner red;                 // of the converted frame as stored
+        cg::AffineTransform matrixAfter;
+    } cases[] = {
+        {"phone", 1920, 1080, {0, 1, -1, 0}, 360, 640, Corner::topRight, {}},
+        {"threeQuarters", 480, 270, {0, -1, 1, 0}, 270, 480, Corner::bottomLeft, {}},
+        {"half", 480, 270, {-1, 0, 0, -1}, 480, 270, Corner::bottomRight, {}},
+        {"plain", 480, 270, {0, 0, 0, 0}, 480, 270, Corner::topLeft, {}},
+        // No turn: a mirror stays a matrix, its translation redone for the new size.
+        {"mirror", 960, 540, {-1, 0, 0, 1}, 640, 360, Corner::topLeft, {-1, 0, 0, 1, 640, 0}},
+    };
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    for (const auto& c : cases) {
+        av::test::MovieSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.rate = 10;
+        std::copy(std::begin(c.matrix), std::end(c.matrix), spec.matrix);
+        std::string source = folder.path + "/" + c.name + ".MOV";
+        av::test::makeMovie(source, spec);
+        recorders.push_back(std::make_unique<Recorder>());
+        NSMov2Mp4().convertMovSourceURL(source, folder.path + "/" + c.name + ".mp4", recorders.back()->handler());
+    }
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] {
+        return std::all_of(recorders.begin(), recorders.end(), [](const auto& r) { return r->finals > 0; });
+    }, 120));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(recorders[i]->snapshot().back().hasError);
+        std::string converted = folder.path + "/" + c.name + ".mp4";
+        auto asset = av::Asset::assetWithURL(converted);
+        auto video = asset->tracksWithMediaType(av::MediaType::video);
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(std::pair(video[0].naturalSize.width, video[0].naturalSize.height),
+            std::pair(double(c.convertedWidth), double(c.convertedHeight))) << "the frame size the site records";
+        const auto& m = video[0].preferredTransform;
+        EXPECT_EQ(m, c.matrixAfter) << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.tx << " " << m.ty;
+        EXPECT_NEAR(asset->duration().seconds(), 1.0, 0.05);
+
+        auto stored = av::AssetImageGenerator(asset).copyCGImageAtTime(av::Time::make(0, 5), nullptr, nullptr);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(redCorner(*cg::Image::imageWithCGImage(stored)), c.red);
+
+        std::shared_ptr<cg::Image> thumbnail;
+        float duration = -1;
+        ASSERT_TRUE(NSMov2Mp4().mp4Information("file://" + converted, thumbnail, duration));
+        EXPECT_EQ(std::pair(thumbnail->size().width, thumbnail->size().height),
+            std::pair(double(c.convertedWidth), double(c.convertedHeight))) << "the size the editor records";
+        EXPECT_EQ(redCorner(*thumbnail), c.red);
     }
 }
 

@@ -252,7 +252,9 @@ TEST(AssetExportSession, FFmpegWritesNothingButErrorsAndThoseToTheLog)
         }
 }
 
-TEST(AssetExportSession, KeepsTheRotationForTheNewSize)
+// A phone's upright movie, stored on its side with a quarter turn: the turn is made in the pixels
+// and the matrix goes, so the copy's own frame size is the shape it plays in.
+TEST(AssetExportSession, StoresATurnedMovieInTheShapeItPlaysIn)
 {
     std::string folder = test::makeTemporaryFolder();
     test::MovieSpec spec;
@@ -271,15 +273,15 @@ TEST(AssetExportSession, KeepsTheRotationForTheNewSize)
     auto result = Asset::assetWithURL(folder + "/upright.mp4");
     auto video = result->tracksWithMediaType(MediaType::video);
     ASSERT_EQ(video.size(), 1u);
-    EXPECT_EQ(video[0].naturalSize, cg::Size(320, 180));
-    EXPECT_EQ(video[0].preferredTransform, cg::AffineTransform(0, 1, -1, 0, 180, 0));
+    EXPECT_EQ(video[0].naturalSize, cg::Size(180, 320));
+    EXPECT_TRUE(video[0].preferredTransform.isIdentity());
     auto generator = AssetImageGenerator::assetImageGeneratorWithAsset(result);
-    generator->appliesPreferredTransform = true;
     auto frame = generator->copyCGImageAtTime(Time::make(0, 5), nullptr, nullptr);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width(), 180);
     EXPECT_EQ(frame->height(), 320);
-    EXPECT_TRUE(test::isRed(frame->pixelAt(170, 10)));
+    EXPECT_TRUE(test::isRed(frame->pixelAt(170, 10))) << "the stored top-left corner, turned to the top right";
+    EXPECT_TRUE(test::isBlue(frame->pixelAt(10, 10)));
 }
 
 TEST(AssetExportSession, FailuresEndOnceWithAnErrorAndKeepTheOldFile)

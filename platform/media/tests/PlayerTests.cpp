@@ -101,10 +101,10 @@ TEST(Player, UnreadableItemFails)
     EXPECT_FALSE(Player::playerWithPlayerItem(nullptr));
 }
 
-TEST(PlayerLayer, DrawsThePictureUprightInsideItsBounds)
+TEST(PlayerLayer, DrawsThePictureUprightInsideItsBoundsAtItsPixelSize)
 {
     auto window = ui::Window::make(cg::Rect(0, 0, 400, 400));
-    auto backend = ui::WindowBackendHeadless::attach(window);
+    auto backend = ui::WindowBackendHeadless::attach(window, 2);
     auto view = ui::View::make(cg::Rect(0, 0, 400, 400));
     view->setBackgroundColor(cg::Color::whiteColor());
     window->setRootView(view);
@@ -115,6 +115,12 @@ TEST(PlayerLayer, DrawsThePictureUprightInsideItsBounds)
     layer->setFrame(cg::Rect(0, 0, 400, 400));
     view->layer()->addSublayer(layer);
     ASSERT_TRUE(waitFor([&] { return layer->isReadyForDisplay(); }, 10));
+    backend->flush();
+    // Made by the player at the pixels it fills (300 x 400 points at 2 pixels a point), so the
+    // main thread only copies it whatever the movie's size.
+    ASSERT_TRUE(waitFor([&] { return player->currentPicture()->width() == 600; }, 10))
+        << "the picture is " << player->currentPicture()->width() << " pixels wide";
+    EXPECT_EQ(player->currentPicture()->height(), 800);
     backend->flush();
 
     cg::Rect video = layer->videoRect();
