@@ -6,6 +6,7 @@
 #include "server/cache/PelkCache.h"
 #include "server/cache/PelkCacheFile.h"
 #include "server/cache/PelkRequestManager.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PelkCacheTestServer.h"
 
@@ -170,16 +171,6 @@ void streamAnswer(int fd, testsupport::LoopbackServer& self, std::uint64_t size,
             return;
 }
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return 0;
-}
-
 // A movie of 1 GB through `requestFile`: it streams to the cache as it arrives. Beside it the
 // floor, reading the same file once, and the peak memory above the start of each.
 void BM_MediaDownload1GB(benchmark::State& state)
@@ -188,15 +179,15 @@ void BM_MediaDownload1GB(benchmark::State& state)
     for (auto _ : state) {
         testsupport::LoopbackServer server([](int fd, testsupport::LoopbackServer& self) { streamAnswer(fd, self, kSize, nullptr); });
         const std::string address = server.url("/movie-" + std::to_string(state.iterations()) + ".mp4");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = statusKilobytes("VmRSS:");
+        testsupport::resetPeakResident();
+        const long before = testsupport::statusKilobytes("VmRSS:");
         auto start = Clock::now();
         std::shared_ptr<const PelkCacheFile> file;
         bool answered = false;
         manager().requestFile(address, [&](auto& f, bool, auto&) { file = f, answered = true; });
         ns::RunLoop::main().runUntil([&] { return answered; }, 600);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const long peak = statusKilobytes("VmHWM:");
+        const long peak = testsupport::statusKilobytes("VmHWM:");
         if (!file || file->size() != kSize) {
             state.SkipWithError("the download failed");
             break;
@@ -205,15 +196,15 @@ void BM_MediaDownload1GB(benchmark::State& state)
 
         // The floor: the same file read once, in pieces of a megabyte.
         const std::string body = cache().getFileForHash(cache().hashForKey(address), false) + ".dat";
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long readBefore = statusKilobytes("VmRSS:");
+        testsupport::resetPeakResident();
+        const long readBefore = testsupport::statusKilobytes("VmRSS:");
         auto readStart = Clock::now();
         std::ifstream in(body, std::ios::binary);
         std::vector<char> piece(1 << 20);
         while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0) {
         }
         state.counters["read_file_s"] = std::chrono::duration<double>(Clock::now() - readStart).count();
-        state.counters["read_peak_above_start_MB"] = (statusKilobytes("VmHWM:") - readBefore) / 1024.0;
+        state.counters["read_peak_above_start_MB"] = (testsupport::statusKilobytes("VmHWM:") - readBefore) / 1024.0;
         state.counters["download_s"] = seconds;
         state.counters["download_peak_above_start_MB"] = (peak - before) / 1024.0;
         state.SetIterationTime(seconds);
@@ -248,8 +239,8 @@ void BM_GzipBomb10GB(benchmark::State& state)
     for (auto _ : state) {
         testsupport::LoopbackServer server([](int fd, testsupport::LoopbackServer& self) { streamAnswer(fd, self, 0, &bomb); });
         const std::string address = server.url(asFile ? "/bomb.mp4" : "/bomb.jpg");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = statusKilobytes("VmRSS:");
+        testsupport::resetPeakResident();
+        const long before = testsupport::statusKilobytes("VmRSS:");
         auto start = Clock::now();
         std::optional<std::string> error;
         bool answered = false;
@@ -266,7 +257,7 @@ void BM_GzipBomb10GB(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["sent_MB"] = bomb.size() / 1048576.0;
         state.counters["seconds_to_error"] = seconds;
-        state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
+        state.counters["peak_above_start_MB"] = (testsupport::statusKilobytes("VmHWM:") - before) / 1024.0;
     }
 }
 

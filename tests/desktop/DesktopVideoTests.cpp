@@ -11,6 +11,7 @@
 #include "article/view/UIArticleVideoTableViewCell.h"
 #include "article/view/UIArticleViewController.h"
 #include "platform/foundation/FileManager.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/MainThreadHolds.h"
 #include "tests/support/TimeScale.h"
 #include "platform/foundation/Json.h"
@@ -35,16 +36,6 @@
 namespace {
 
 class DesktopVideo : public DesktopTest {};
-
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return 0;
-}
 
 ns::Bytes fileBytes(const std::string& path)
 {
@@ -110,8 +101,8 @@ TEST_F(DesktopVideo, FirstPlayOfALongMovieKeepsTheWindowAnsweringAndMemoryLow)
     std::filesystem::remove(UIArticleVideoTableViewCell::currentVideoPath());
     const std::string body = PelkCache::sharePelkCache().getFileForHash(PelkCache::sharePelkCache().hashForKey(address), false) + ".dat";
 
-    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-    const long before = statusKilobytes("VmRSS:");
+    testsupport::resetPeakResident(); // the peak starts again from here
+    const long before = testsupport::statusKilobytes("VmRSS:");
     click(pointOf(*video->thumbnailImageView()));
     ASSERT_TRUE(waitFor([&] { return video->actView()->isAnimating(); })) << "nothing shows that the movie is coming";
     // The download runs under the spinner; what used to hold the window came once it was in:
@@ -131,13 +122,13 @@ TEST_F(DesktopVideo, FirstPlayOfALongMovieKeepsTheWindowAnsweringAndMemoryLow)
     ASSERT_TRUE(waitFor(nearlyIn, 120)) << "the movie never reached the cache";
     testsupport::MainThreadHolds holds(0.02);
     ASSERT_TRUE(waitFor([&] { return video->player() != nullptr; }, 120)) << "no player";
-    const long fetchedPeak = (statusKilobytes("VmHWM:") - before) / 1024;
+    const long fetchedPeak = (testsupport::statusKilobytes("VmHWM:") - before) / 1024;
     ASSERT_TRUE(waitFor([&] {
         return video->player()->timeControlStatus() == av::Player::TimeControlStatus::playing
             && video->player()->currentTime().seconds() > 0.5;
     }, 120)) << "the movie never played";
     const double longest = holds.stop();
-    const long playingPeak = (statusKilobytes("VmHWM:") - before) / 1024;
+    const long playingPeak = (testsupport::statusKilobytes("VmHWM:") - before) / 1024;
     screenshot("long-movie-first-play");
 
     EXPECT_EQ(std::filesystem::file_size(UIArticleVideoTableViewCell::currentVideoPath()), size);
