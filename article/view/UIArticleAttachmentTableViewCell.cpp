@@ -10,8 +10,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Window.h"
+#include "server/cache/PelkCacheFile.h"
 #include "server/cache/PelkRequestManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -81,7 +83,8 @@ void UIArticleAttachmentTableViewCell::showAttachment(const ns::Json& dictionary
 {
     m_dictionary = dictionary;
     m_fileURL = escapedAddress(NSArticleRecord::stringForKey(m_dictionary, m_addressKey));
-    bool cached = PelkRequestManager::defaultPelkRequestManager().cached(m_fileURL).has_value();
+    // One open tells whether there is a copy; the copy itself is not read.
+    bool cached = PelkRequestManager::defaultPelkRequestManager().cachedFile(m_fileURL) != nullptr;
     m_downloadButton->setTitle(cached ? kShare : kDownload, ui::ControlState::Normal);
 
     textLabel()->setText(NSArticleRecord::stringForKey(m_dictionary, "filename"));
@@ -94,13 +97,13 @@ void UIArticleAttachmentTableViewCell::showAttachment(const ns::Json& dictionary
 void UIArticleAttachmentTableViewCell::downloadAction()
 {
     auto& manager = PelkRequestManager::defaultPelkRequestManager();
-    if (manager.cached(m_fileURL)) {
+    if (manager.cachedFile(m_fileURL)) {
         shareFile();
         return;
     }
     std::string address = m_fileURL;
-    manager.request(m_fileURL,
-        [weak = weakSelf(), address](const std::optional<ns::Bytes>&, bool, const std::optional<std::string>& error) {
+    manager.requestFile(m_fileURL,
+        [weak = weakSelf(), address](const std::shared_ptr<const PelkCacheFile>&, bool, const std::optional<std::string>& error) {
             if (error) {
                 ns::log("%s", error->c_str());
                 return;
@@ -115,8 +118,8 @@ void UIArticleAttachmentTableViewCell::downloadAction()
 
 void UIArticleAttachmentTableViewCell::shareFile()
 {
-    auto bytes = PelkRequestManager::defaultPelkRequestManager().cached(m_fileURL);
-    if (!bytes)
+    auto file = PelkRequestManager::defaultPelkRequestManager().cachedFile(m_fileURL);
+    if (!file)
         return;
     auto name = copyName(NSArticleRecord::stringForKey(m_dictionary, "filename"));
     if (!name) {
@@ -129,13 +132,27 @@ void UIArticleAttachmentTableViewCell::shareFile()
         ns::log("share file would replace the folder %s", path.c_str());
         return;
     }
-    ns::FileManager::removeItem(path);
-    std::string error;
-    if (!ns::FileManager::writeData(path, *bytes, true, &error)) {
-        ns::log("share file not written: %s", error.c_str());
-        return;
-    }
+    // The copy takes the time of the attachment's size: made on a worker, the sheet opens on it
+    // once it is written. A second press while it is made starts it again.
+    m_copyOwner.cancel();
+    m_copyOwner.run(
+        [file, path] {
+            ns::FileManager::removeItem(path);
+            std::string error;
+            if (!file->copyTo(path, &error)) {
+                ns::log("share file not written: %s", error.c_str());
+                return false;
+            }
+            return true;
+        },
+        [weak = weakSelf(), path](bool written) {
+            if (auto self = weak.lock(); self && written)
+                self->presentShareSheet(path);
+        });
+}
 
+void UIArticleAttachmentTableViewCell::presentShareSheet(const std::string& path)
+{
     auto sheet = std::make_shared<ui::ActivityViewController>(std::vector<std::string>{ns::fileURLWithPath(path)});
     auto idiom = ns::Device::currentDevice().userInterfaceIdiom();
     if (idiom == ns::UserInterfaceIdiom::Mac || idiom == ns::UserInterfaceIdiom::Pad) {
@@ -147,6 +164,25 @@ void UIArticleAttachmentTableViewCell::shareFile()
     auto window = ui::Window::keyWindow();
     if (auto root = window ? window->rootViewController() : nullptr)
         root->presentViewController(sheet, true);
+}
+
+void UIArticleAttachmentTableViewCell::layoutSubviews()
+{
+    ui::TableViewCell::layoutSubviews();
+    // The name and the size end before the button; a longer name is cut with an ellipsis.
+    if (!m_downloadButton)
+        return;
+    const double end = m_downloadButton->frame().minX() - 8;
+    for (ui::Label* label : {textLabel().get(), detailTextLabel().get()}) {
+        if (!label)
+            continue;
+        auto frame = label->frame();
+        if (frame.maxX() > end) {
+            frame.size.width = std::max(0.0, end - frame.minX());
+            label->setFrame(frame);
+        }
+        label->setLineBreakMode(cg::LineBreakMode::byTruncatingTail);
+    }
 }
 
 std::weak_ptr<UIArticleAttachmentTableViewCell> UIArticleAttachmentTableViewCell::weakSelf()

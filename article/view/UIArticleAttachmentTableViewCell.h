@@ -2,7 +2,8 @@
 // What the article screen's MP3 and file rows share: the attachment's file name and size, and
 // one button that reads "Download" until the attachment is in the request manager's cache and
 // "Share" from then on. "Download" fetches it and then shares it; "Share" writes a copy under
-// its file name straight into the Documents folder and opens the share sheet on that copy.
+// its file name straight into the Documents folder (on a worker, from the cache's file) and
+// opens the share sheet on that copy once it is written.
 // Neither row plays or opens the attachment. The twins differ only in the key of the address
 // and the size text, which they pass in.
 // Main thread only; the download's handler holds the row weakly.
@@ -10,6 +11,7 @@
 // name that gives no usable name, or names a folder, writes nothing and removes nothing.
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/WorkOwner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -25,6 +27,7 @@ public:
 
     void downloadAction();
     void shareFile();
+    void layoutSubviews() override;
 
     const std::shared_ptr<ui::Button>& downloadButton() const { return m_downloadButton; }
     const std::string& fileURL() const { return m_fileURL; }
@@ -47,10 +50,12 @@ protected:
 
 private:
     std::weak_ptr<UIArticleAttachmentTableViewCell> weakSelf();
+    void presentShareSheet(const std::string& path);
 
     std::shared_ptr<ui::Button> m_downloadButton;
     std::string m_fileURL;
     ns::Json m_dictionary;
     std::string m_addressKey;
     SizeText m_sizeText;
+    ns::WorkOwner m_copyOwner;
 };

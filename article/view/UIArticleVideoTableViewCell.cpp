@@ -14,6 +14,7 @@
 #include "platform/net/URL.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/VisualEffectView.h"
+#include "server/cache/PelkCacheFile.h"
 #include "server/cache/PelkRequestManager.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ void UIArticleVideoTableViewCell::setVideoDictionary(const ns::Json& videoDictio
     // player and a download under way, so that download's answer still plays it.
     if (videoDictionary != m_videoDictionary) {
         ++m_generation;
+        m_copyOwner.cancel();
         releasePlayer();
         stopPlayingTimer();
         m_actView->stopAnimating();
@@ -251,25 +253,49 @@ void UIArticleVideoTableViewCell::playOrPause()
         playWithURL(address);
         return;
     }
-    auto path = currentVideoPath();
     auto weak = weakSelf();
     unsigned generation = m_generation;
-    auto cached = PelkRequestManager::defaultPelkRequestManager().request(address,
-        [weak, generation, path](const std::optional<ns::Bytes>& data, bool updated, const std::optional<std::string>&) {
+    auto cached = PelkRequestManager::defaultPelkRequestManager().requestFile(address,
+        [weak, generation](const std::shared_ptr<const PelkCacheFile>& file, bool updated, const std::optional<std::string>&) {
             auto self = weak.lock();
-            if (!self || self->m_generation != generation || !data || !updated)
+            if (!self || self->m_generation != generation || !file || !updated)
                 return;
             self->m_actView->stopAnimating();
-            ns::FileManager::writeData(path, *data, true);
-            self->playWithURL(path);
+            self->playCopyOf(file);
         });
     if (cached) {
-        ns::FileManager::writeData(path, *cached, true);
-        playWithURL(path);
+        playCopyOf(cached);
     } else {
         centreOnThumbnail(m_actView);
         m_actView->startAnimating();
     }
+}
+
+void UIArticleVideoTableViewCell::playCopyOf(const std::shared_ptr<const PelkCacheFile>& file)
+{
+    // A movie's copy takes the time of its size: it is made on a worker while the spinner runs,
+    // and plays once it is in place. A newer copy replaces one still being made.
+    centreOnThumbnail(m_actView);
+    m_actView->startAnimating();
+    auto path = currentVideoPath();
+    m_copyOwner.cancel();
+    m_copyOwner.run(
+        [file, path] {
+            std::string error;
+            if (!file->copyTo(path, &error))
+                ns::log("%s", error.c_str());
+        },
+        [weak = weakSelf(), path] {
+            if (auto self = weak.lock())
+                self->playWithURL(path);
+        });
+}
+
+ns::WorkQueue& UIArticleVideoTableViewCell::copyQueue()
+{
+    // One at a time and in order: every row writes the same file.
+    static ns::WorkQueue* queue = new ns::WorkQueue("current.mp4", 1);
+    return *queue;
 }
 
 void UIArticleVideoTableViewCell::playWithURL(const std::string& pathOrAddress)

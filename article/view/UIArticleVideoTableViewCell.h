@@ -4,8 +4,9 @@
 // the corner, a play symbol, the caption below. A tap plays the video inside the row, pauses,
 // resumes, or starts again once it has ended; while it plays the corner shows the playing time
 // against the length, every 0.2 s. On the Mac idiom, and for addresses on a local "192"
-// network, the video is first fetched whole through the caching request manager into
-// "Documents/current.mp4"; elsewhere it is streamed.
+// network, the video is first fetched whole through the caching request manager into its
+// cache file and copied from there into "Documents/current.mp4" on a worker; elsewhere it is
+// streamed.
 // Main thread only; handlers and the timer hold the row weakly.
 // Failures: a failed download leaves the spinner running; "playURL init failed." and
 // "player init failed." are logged when no player can be made.
@@ -13,6 +14,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Forward.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/WorkOwner.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerLayer.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -23,6 +25,8 @@
 
 #include <memory>
 #include <string>
+
+class PelkCacheFile;
 
 class UIArticleVideoTableViewCell : public ui::TableViewCell {
 public:
@@ -68,6 +72,8 @@ public:
 
     // Where a fetched video is kept while it plays.
     static std::string currentVideoPath();
+    // The queue that writes it.
+    static ns::WorkQueue& copyQueue();
 
 private:
     void build();
@@ -75,6 +81,8 @@ private:
     void stopPlayingTimer();
     void centreOnThumbnail(const std::shared_ptr<ui::View>& view);
     void releasePlayer();
+    // Copies the fetched video into `currentVideoPath()` off the main thread, then plays it.
+    void playCopyOf(const std::shared_ptr<const PelkCacheFile>& file);
     bool isUpright() const { return m_videoHeight > m_videoWidth; }
     std::weak_ptr<UIArticleVideoTableViewCell> weakSelf();
 
@@ -96,4 +104,5 @@ private:
     ns::Json m_videoDictionary;
     // Raised by each different video: answers meant for an earlier one carry an older number.
     unsigned m_generation = 0;
+    ns::WorkOwner m_copyOwner {copyQueue()};
 };

@@ -4,15 +4,25 @@
 // temporaries in a large cache.
 
 #include "server/cache/PelkCache.h"
+#include "server/cache/PelkCacheFile.h"
 #include "server/cache/PelkRequestManager.h"
+#include "tests/support/ProcessStatus.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/PelkCacheTestServer.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -143,10 +153,120 @@ void BM_RemoveLeftovers(benchmark::State& state)
     std::filesystem::remove_all(cache().rootPath());
 }
 
+// A loopback server that sends `size` bytes of body with their length announced, in pieces of
+// a megabyte, optionally as a ready-made gzip-encoded body instead.
+void streamAnswer(int fd, testsupport::LoopbackServer& self, std::uint64_t size, const std::string* encoded)
+{
+    self.readRequestHead(fd);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\nContent-Length: "
+        + std::to_string(encoded ? encoded->size() : size) + (encoded ? "\r\nContent-Encoding: gzip" : "") + "\r\n\r\n";
+    testsupport::LoopbackServer::sendAll(fd, head);
+    if (encoded) {
+        testsupport::LoopbackServer::sendAll(fd, *encoded);
+        return;
+    }
+    const std::string piece(1 << 20, 'v');
+    for (std::uint64_t sent = 0; sent < size; sent += piece.size())
+        if (::send(fd, piece.data(), size_t(std::min<std::uint64_t>(piece.size(), size - sent)), MSG_NOSIGNAL) <= 0)
+            return;
+}
+
+// A movie of 1 GB through `requestFile`: it streams to the cache as it arrives. Beside it the
+// floor, reading the same file once, and the peak memory above the start of each.
+void BM_MediaDownload1GB(benchmark::State& state)
+{
+    constexpr std::uint64_t kSize = 1ull << 30;
+    for (auto _ : state) {
+        testsupport::LoopbackServer server([](int fd, testsupport::LoopbackServer& self) { streamAnswer(fd, self, kSize, nullptr); });
+        const std::string address = server.url("/movie-" + std::to_string(state.iterations()) + ".mp4");
+        testsupport::resetPeakResident();
+        const long before = testsupport::statusKilobytes("VmRSS:");
+        auto start = Clock::now();
+        std::shared_ptr<const PelkCacheFile> file;
+        bool answered = false;
+        manager().requestFile(address, [&](auto& f, bool, auto&) { file = f, answered = true; });
+        ns::RunLoop::main().runUntil([&] { return answered; }, 600);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const long peak = testsupport::statusKilobytes("VmHWM:");
+        if (!file || file->size() != kSize) {
+            state.SkipWithError("the download failed");
+            break;
+        }
+        file.reset();
+
+        // The floor: the same file read once, in pieces of a megabyte.
+        const std::string body = cache().getFileForHash(cache().hashForKey(address), false) + ".dat";
+        testsupport::resetPeakResident();
+        const long readBefore = testsupport::statusKilobytes("VmRSS:");
+        auto readStart = Clock::now();
+        std::ifstream in(body, std::ios::binary);
+        std::vector<char> piece(1 << 20);
+        while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0) {
+        }
+        state.counters["read_file_s"] = std::chrono::duration<double>(Clock::now() - readStart).count();
+        state.counters["read_peak_above_start_MB"] = (testsupport::statusKilobytes("VmHWM:") - readBefore) / 1024.0;
+        state.counters["download_s"] = seconds;
+        state.counters["download_peak_above_start_MB"] = (peak - before) / 1024.0;
+        state.SetIterationTime(seconds);
+        manager().removeCacheForUrl(address);
+    }
+}
+
+// About 10 MB of gzip that inflates to 10 GB, sent as a movie and as a picture: how long until
+// the handler hears the error, and the peak memory above the start. The program goes on.
+void BM_GzipBomb10GB(benchmark::State& state)
+{
+    static const std::string bomb = [] {
+        z_stream z {};
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+        const std::string zeros(1 << 24, '\0');
+        std::string out;
+        std::vector<char> buffer(1 << 20);
+        for (int i = 0; i < 640; ++i) { // 640 x 16 MB = 10 GB
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            z.avail_in = uInt(zeros.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+                z.avail_out = uInt(buffer.size());
+                deflate(&z, i == 639 ? Z_FINISH : Z_NO_FLUSH);
+                out.append(buffer.data(), buffer.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        return out;
+    }();
+    const bool asFile = state.range(0) != 0;
+    for (auto _ : state) {
+        testsupport::LoopbackServer server([](int fd, testsupport::LoopbackServer& self) { streamAnswer(fd, self, 0, &bomb); });
+        const std::string address = server.url(asFile ? "/bomb.mp4" : "/bomb.jpg");
+        testsupport::resetPeakResident();
+        const long before = testsupport::statusKilobytes("VmRSS:");
+        auto start = Clock::now();
+        std::optional<std::string> error;
+        bool answered = false;
+        if (asFile)
+            manager().requestFile(address, [&](auto&, bool, auto& e) { error = e, answered = true; });
+        else
+            manager().request(address, [&](auto&, bool, auto& e) { error = e, answered = true; });
+        ns::RunLoop::main().runUntil([&] { return answered; }, 120);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!answered || !error) {
+            state.SkipWithError("no error for the bomb");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["sent_MB"] = bomb.size() / 1048576.0;
+        state.counters["seconds_to_error"] = seconds;
+        state.counters["peak_above_start_MB"] = (testsupport::statusKilobytes("VmHWM:") - before) / 1024.0;
+    }
+}
+
 BENCHMARK(BM_ReadBodyFile)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseManualTime()->Iterations(300);
 BENCHMARK(BM_FreshRequest)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseManualTime()->Iterations(300);
 BENCHMARK(BM_RemoveLeftovers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ThousandMixedRequests)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MediaDownload1GB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GzipBomb10GB)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // and one 200 MB upload through the session with the process's peak memory.
 #include "platform/net/URLSession.h"
 
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/HttpServer.h"
 
 #include <benchmark/benchmark.h>
@@ -179,17 +180,6 @@ void discardAndAnswer(int fd, testsupport::LoopbackServer& server)
     testsupport::LoopbackServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
 }
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    }
-    return 0;
-}
-
 void SessionUpload200MB(benchmark::State& state)
 {
     constexpr size_t kSize = 200u << 20;
@@ -201,8 +191,8 @@ void SessionUpload200MB(benchmark::State& state)
         request.setHTTPMethod("POST");
         request.setValue("multipart/form-data; boundary=TolmevardPostRequest", "Content-Type");
         request.setHTTPBody(ns::Bytes(kSize, 'v'));
-        std::ofstream("/proc/self/clear_refs") << "5"; // restart the peak from here
-        const long before = statusKilobytes("VmRSS:");
+        testsupport::resetPeakResident(); // restart the peak from here
+        const long before = testsupport::statusKilobytes("VmRSS:");
         state.ResumeTiming();
 
         std::mutex mutex;
@@ -220,7 +210,7 @@ void SessionUpload200MB(benchmark::State& state)
         arrived.wait(lock, [&] { return done; });
         lock.unlock();
         state.PauseTiming();
-        const long peak = statusKilobytes("VmHWM:");
+        const long peak = testsupport::statusKilobytes("VmHWM:");
         state.counters["body_MB"] = double(kSize >> 20);
         state.counters["rss_before_MB"] = before / 1024.0;
         state.counters["peak_rss_MB"] = peak / 1024.0;
@@ -256,8 +246,8 @@ void SessionHugeReply(benchmark::State& state)
         ns::URLRequest request(*ns::URL::parse(server.url("/list")));
         if (limited)
             request.setMaximumResponseLength(32u << 20);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = statusKilobytes("VmRSS:");
+        testsupport::resetPeakResident();
+        const long before = testsupport::statusKilobytes("VmRSS:");
         state.ResumeTiming();
 
         std::mutex mutex;
@@ -276,7 +266,7 @@ void SessionHugeReply(benchmark::State& state)
         lock.unlock();
         state.PauseTiming();
         state.counters["body_MB"] = bytes / 1048576.0;
-        state.counters["peak_above_start_MB"] = (statusKilobytes("VmHWM:") - before) / 1024.0;
+        state.counters["peak_above_start_MB"] = (testsupport::statusKilobytes("VmHWM:") - before) / 1024.0;
         state.ResumeTiming();
     }
 }

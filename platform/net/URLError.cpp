@@ -23,6 +23,7 @@ std::string URLError::localizedDescription() const
     case Code::CannotDecodeContentData: return "The compressed answer could not be decoded.";
     case Code::CannotParseResponse: return "The answer could not be read.";
     case Code::DataLengthExceedsMaximum: return "The answer is larger than the request allows.";
+    case Code::CannotWriteToFile: return "The answer could not be written.";
     case Code::SecureConnectionFailed: return "A secure connection to the server could not be made.";
     case Code::ServerCertificateUntrusted: return "The server's certificate is not trusted.";
     case Code::ClientCertificateRejected: return "The server did not accept the client certificate.";

@@ -25,6 +25,7 @@ public:
         CannotDecodeContentData = -1016,
         CannotParseResponse = -1017,
         DataLengthExceedsMaximum = -1103,
+        CannotWriteToFile = -3003,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
         ClientCertificateRejected = -1205,

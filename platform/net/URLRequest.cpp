@@ -34,4 +34,15 @@ const Bytes& URLRequest::httpBody() const
     return m_body ? *m_body : empty;
 }
 
+const URLRequest::BodySink& URLRequest::responseBodySink() const
+{
+    static const BodySink none;
+    return m_sink ? *m_sink : none;
+}
+
+void URLRequest::setResponseBodySink(BodySink sink)
+{
+    m_sink = sink ? std::make_shared<const BodySink>(std::move(sink)) : nullptr;
+}
+
 } // namespace ns

@@ -6,6 +6,7 @@
 #include "platform/net/URL.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,20 @@ public:
     std::optional<std::uint64_t> maximumResponseLength() const { return m_maximumResponseLength; }
     void setMaximumResponseLength(std::optional<std::uint64_t> bytes) { m_maximumResponseLength = bytes; }
 
+    // A compressed answer may decode to at most this many times the bytes that came over the
+    // wire, past its first kCompressionAllowance bytes; more fails with DataLengthExceedsMaximum.
+    // None: any ratio.
+    static constexpr std::uint64_t kCompressionAllowance = 16ull << 20;
+    std::optional<double> maximumCompressionRatio() const { return m_maximumCompressionRatio; }
+    void setMaximumCompressionRatio(std::optional<double> ratio) { m_maximumCompressionRatio = ratio; }
+
+    // Where the answer's body goes instead of memory: each decoded piece as it arrives, on the
+    // session's queue; false ends the transfer with CannotWriteToFile. The completion then gets
+    // an empty body. Shared by copies of the request.
+    using BodySink = std::function<bool(const std::uint8_t* bytes, size_t count)>;
+    const BodySink& responseBodySink() const;
+    void setResponseBodySink(BodySink sink);
+
 private:
     URL m_url;
     std::string m_method = "GET";
@@ -69,6 +84,8 @@ private:
     URLRequestCachePolicy m_cachePolicy;
     double m_timeoutInterval;
     std::optional<std::uint64_t> m_maximumResponseLength;
+    std::optional<double> m_maximumCompressionRatio;
+    std::shared_ptr<const BodySink> m_sink;
 };
 
 } // namespace ns

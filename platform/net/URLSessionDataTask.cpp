@@ -1,6 +1,6 @@
 #include "platform/net/URLSessionDataTask.h"
 
-#include "platform/foundation/Thread.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/CurlError.h"
 #include "platform/net/HeaderFields.h"
@@ -76,6 +76,13 @@ struct URLSessionDataTask::Transfer {
     bool unreadableLength = false;
     std::optional<std::uint64_t> limit; // the request's maximumResponseLength
     bool tooLarge = false;
+    std::optional<double> ratio; // the request's maximumCompressionRatio
+    bool inflatesTooMuch = false;
+    bool encoded = false; // the answer carries a Content-Encoding
+    URLRequest::BodySink sink;
+    std::uint64_t delivered = 0; // decoded body bytes taken so far
+    bool sinkFailed = false;
+    bool outOfMemory = false;
 
     // Inactivity time-out: the clock starts at the first progress call, so time spent waiting
     // for a free connection does not count.
@@ -98,10 +105,23 @@ struct URLSessionDataTask::Transfer {
         auto* self = static_cast<Transfer*>(context);
         self->touch();
         std::string_view line(data, count);
+        // An exception must not cross libcurl's frames: a failed allocation ends the transfer.
+        try {
+            return self->takeHeader(line, count);
+        } catch (...) {
+            self->outOfMemory = true;
+            return 0;
+        }
+    }
+
+    size_t takeHeader(std::string_view line, size_t count)
+    {
+        Transfer* self = this;
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line: an interim or redirect answer came before this one.
             self->responseHeaders.clear();
             self->announced.reset();
+            self->encoded = false;
         } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             if (!self->responseHeaders.empty() && !trim(line).empty())
                 self->responseHeaders.back().second += " " + std::string(trim(line));
@@ -110,6 +130,8 @@ struct URLSessionDataTask::Transfer {
                 std::string(trim(line.substr(colon + 1))));
             const auto& [name, value] = self->responseHeaders.back();
             self->setsCookies |= detail::equalsIgnoringCase(name, "Set-Cookie");
+            if (detail::equalsIgnoringCase(name, "Content-Encoding") && !detail::equalsIgnoringCase(value, "identity"))
+                self->encoded = true;
             if (detail::equalsIgnoringCase(name, "Content-Length")) {
                 const auto length = announcedLength(value);
                 if (!length || (self->announced && *self->announced != *length)) {
@@ -134,14 +156,45 @@ struct URLSessionDataTask::Transfer {
                 self->tooLarge = true;
                 return 0;
             }
-            if (length > 0)
-                self->body.reserve(size_t(std::min(length, kMaxReserve)));
+            if (length > 0 && !self->sink) {
+                try {
+                    self->body.reserve(size_t(std::min(length, kMaxReserve)));
+                } catch (...) {
+                    // grown piece by piece instead
+                }
+            }
         }
-        if (self->limit && self->body.size() + count > *self->limit) {
+        if (self->limit && self->delivered + count > *self->limit) {
             self->tooLarge = true; // checked on the decoded bytes, so a compressed bomb stops too
             return 0;
         }
-        self->body.insert(self->body.end(), data, data + count);
+        self->delivered += count;
+        if (self->ratio && self->encoded && self->delivered > URLRequest::kCompressionAllowance) {
+            curl_off_t wire = 0; // counted before the content is decoded
+            curl_easy_getinfo(self->easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+            if (double(self->delivered - URLRequest::kCompressionAllowance) > *self->ratio * double(wire)) {
+                self->inflatesTooMuch = true;
+                return 0;
+            }
+        }
+        if (self->sink) {
+            bool written = false;
+            try {
+                written = self->sink(reinterpret_cast<const std::uint8_t*>(data), count);
+            } catch (...) {
+            }
+            if (!written) {
+                self->sinkFailed = true;
+                return 0;
+            }
+            return count;
+        }
+        try {
+            self->body.insert(self->body.end(), data, data + count);
+        } catch (...) {
+            self->outOfMemory = true; // a bad_alloc thrown through libcurl aborted the program
+            return 0;
+        }
         return count;
     }
 
@@ -185,7 +238,7 @@ void URLSessionDataTask::resume()
     auto core = m_session.lock();
     URLSessionCore* raw = core.get();
     if (!core || !core->post([raw, self] { raw->start(self); }))
-        detachThread([self] { self->complete(URLError(URLError::Code::Cancelled)); });
+        WorkQueue::shared().async([self] { self->complete(URLError(URLError::Code::Cancelled)); });
 }
 
 void URLSessionDataTask::cancel()
@@ -201,7 +254,7 @@ void URLSessionDataTask::cancel()
     auto core = m_session.lock();
     URLSessionCore* raw = core.get();
     if (!core || !core->post([raw, self] { raw->cancel(self); }))
-        detachThread([self] { self->complete(URLError(URLError::Code::Cancelled)); });
+        WorkQueue::shared().async([self] { self->complete(URLError(URLError::Code::Cancelled)); });
 }
 
 double URLSessionDataTask::fractionCompleted() const
@@ -235,6 +288,8 @@ void* URLSessionDataTask::openTransfer(const detail::CookieJar& cookies)
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
     t.task = this;
     t.limit = m_request.maximumResponseLength();
+    t.ratio = m_request.maximumCompressionRatio();
+    t.sink = m_request.responseBodySink();
     t.timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
@@ -289,6 +344,14 @@ std::optional<URLError> URLSessionDataTask::transferError(int curlCode) const
     if (curlCode == CURLE_WRITE_ERROR && m_transfer && m_transfer->tooLarge)
         return URLError(URLError::Code::DataLengthExceedsMaximum,
             "more than " + std::to_string(*m_transfer->limit) + " bytes", m_request.url().absoluteString());
+    if (curlCode == CURLE_WRITE_ERROR && m_transfer && m_transfer->inflatesTooMuch)
+        return URLError(URLError::Code::DataLengthExceedsMaximum,
+            "the compressed answer inflates more than " + std::to_string(int(*m_transfer->ratio)) + " times",
+            m_request.url().absoluteString());
+    if (curlCode == CURLE_WRITE_ERROR && m_transfer && m_transfer->outOfMemory)
+        return URLError(URLError::Code::DataLengthExceedsMaximum, "no memory left for the answer", m_request.url().absoluteString());
+    if (curlCode == CURLE_WRITE_ERROR && m_transfer && m_transfer->sinkFailed)
+        return URLError(URLError::Code::CannotWriteToFile, {}, m_request.url().absoluteString());
     return detail::urlErrorFromCurl(curlCode, m_transfer ? m_transfer->error : "", m_request.url().absoluteString());
 }
 

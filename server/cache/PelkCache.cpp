@@ -86,6 +86,27 @@ std::optional<ns::Bytes> PelkCache::loadFreshDataForKey(const std::optional<std:
     return PelkCacheResult::freshData(getFileForHash(hashForKey(key), false));
 }
 
+std::shared_ptr<const PelkCacheFile> PelkCache::loadFreshFileForKey(const std::optional<std::string>& key) const
+{
+    return PelkCacheResult::freshFile(getFileForHash(hashForKey(key), false));
+}
+
+PelkCacheResult PelkCache::loadHeadersForKey(const std::optional<std::string>& key,
+    std::shared_ptr<const PelkCacheFile>* body) const
+{
+    return PelkCacheResult::withBodyFile(getFileForHash(hashForKey(key), false), body);
+}
+
+bool PelkCache::saveFileForKey(const std::optional<std::string>& key, PelkCacheFile& body,
+    std::optional<std::string> etag, std::optional<std::string> modified, std::int64_t expire)
+{
+    PelkCacheResult entry;
+    entry.setEtag(std::move(etag));
+    entry.setModified(std::move(modified));
+    entry.setCacheSeconds(expire);
+    return entry.saveInfoFile(getFileForHash(hashForKey(key), true), body);
+}
+
 bool PelkCache::saveDataForKey(const std::optional<std::string>& key, std::optional<ns::Bytes> data,
     std::optional<std::string> etag, std::optional<std::string> modified, std::int64_t expire)
 {

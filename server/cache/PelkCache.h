@@ -28,10 +28,17 @@ public:
     PelkCacheResult loadDataForKey(const std::optional<std::string>& key) const;
     // The body alone when the entry is fresh, the cheap path of a fresh hit; none otherwise.
     std::optional<ns::Bytes> loadFreshDataForKey(const std::optional<std::string>& key) const;
+    // The same two readings with the body held open instead of read: for bodies of any size.
+    std::shared_ptr<const PelkCacheFile> loadFreshFileForKey(const std::optional<std::string>& key) const;
+    PelkCacheResult loadHeadersForKey(const std::optional<std::string>& key,
+        std::shared_ptr<const PelkCacheFile>* body) const;
     // `expire` is a lifetime in seconds; below 1 the entry is saved without expiry. True when
     // the body and its validators are in place; false when the disk refused them (the entry
     // then has no validators, so the next request downloads again).
     bool saveDataForKey(const std::optional<std::string>& key, std::optional<ns::Bytes> data,
+        std::optional<std::string> etag, std::optional<std::string> modified, std::int64_t expire);
+    // `saveDataForKey` with a download's temporary file moved in as the body.
+    bool saveFileForKey(const std::optional<std::string>& key, PelkCacheFile& body,
         std::optional<std::string> etag, std::optional<std::string> modified, std::int64_t expire);
     // Rewrites only the entry's expiry; false (with a log line) for a missing key.
     bool refreshExpire(std::int64_t seconds, const std::optional<std::string>& key);

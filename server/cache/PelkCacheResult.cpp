@@ -1,11 +1,15 @@
 #include "server/cache/PelkCacheResult.h"
 
+#include "server/cache/PelkCacheFile.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/TextNumbers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -53,11 +57,24 @@ void removeValidators(const std::string& file)
         ns::FileManager::removeItem(file + suffix);
 }
 
-// The expiry file as a number; garbage or no file reads as 0, no expiry.
+// The expiry file as a number; garbage or no file reads as 0, no expiry. A number too large for
+// 64 bits is garbage too: read saturated, it made the entry fresh for good.
 std::int64_t expiryAt(const std::string& file)
 {
     auto text = ns::FileManager::stringWithContentsOfFile(file + kExpirySuffix);
-    return text ? ns::integerValue(*text) : 0;
+    if (!text)
+        return 0;
+    std::string_view digits = *text;
+    while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front())))
+        digits.remove_prefix(1);
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    const size_t count = std::find_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }) - digits.begin();
+    std::int64_t value = 0;
+    for (char c : digits.substr(0, count))
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
+            return 0;
+    return ns::integerValue(*text);
 }
 
 } // namespace
@@ -67,11 +84,33 @@ PelkCacheResult::PelkCacheResult(const std::string& file)
 {
     // Validators without a body would turn every later answer into a 304 for bytes that are
     // not there: such an entry reads as none, so the next download is whole and saved afresh.
-    if (!m_data)
-        return;
+    if (m_data)
+        readHeaders(file);
+}
+
+void PelkCacheResult::readHeaders(const std::string& file)
+{
     m_modified = ns::FileManager::stringWithContentsOfFile(file + kModifiedSuffix);
     m_etag = ns::FileManager::stringWithContentsOfFile(file + kEtagSuffix);
     m_cacheSeconds = expiryAt(file);
+}
+
+PelkCacheResult PelkCacheResult::withBodyFile(const std::string& file, std::shared_ptr<const PelkCacheFile>* body)
+{
+    PelkCacheResult entry;
+    *body = PelkCacheFile::open(file + kBodySuffix);
+    if (*body)
+        entry.readHeaders(file);
+    return entry;
+}
+
+std::shared_ptr<const PelkCacheFile> PelkCacheResult::freshFile(const std::string& file)
+{
+    PelkCacheResult expiry;
+    expiry.m_cacheSeconds = expiryAt(file);
+    if (!expiry.available())
+        return nullptr;
+    return PelkCacheFile::open(file + kBodySuffix);
 }
 
 std::optional<ns::Bytes> PelkCacheResult::freshData(const std::string& file)
@@ -88,7 +127,18 @@ bool PelkCacheResult::saveInfoFile(const std::string& file) const
     // The validators describe the body: they are written only once the body is in place, and
     // removed when it is not, so a failed save (a full disk) never pairs the old body with the
     // new ETag, which would earn a 304 for the old bytes for good.
-    if (writeOrRemove(file + kBodySuffix, m_data) && writeOrRemove(file + kModifiedSuffix, m_modified)
+    return saveHeaders(file, writeOrRemove(file + kBodySuffix, m_data));
+}
+
+bool PelkCacheResult::saveInfoFile(const std::string& file, PelkCacheFile& body) const
+{
+    clearNonRegular(file + kBodySuffix);
+    return saveHeaders(file, body.moveTo(file + kBodySuffix));
+}
+
+bool PelkCacheResult::saveHeaders(const std::string& file, bool bodyWritten) const
+{
+    if (bodyWritten && writeOrRemove(file + kModifiedSuffix, m_modified)
         && writeOrRemove(file + kEtagSuffix, m_etag) && writeExpiry(m_cacheSeconds, file))
         return true;
     removeValidators(file);

@@ -11,9 +11,12 @@
 #include "platform/foundation/Forward.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+class PelkCacheFile;
 
 class PelkCacheResult {
 public:
@@ -25,12 +28,19 @@ public:
     // The body beside `file` when the entry is fresh, read without its header files; none when
     // it is stale or has no body (then read the whole entry).
     static std::optional<ns::Bytes> freshData(const std::string& file);
+    // The same, with the body held open instead of read.
+    static std::shared_ptr<const PelkCacheFile> freshFile(const std::string& file);
+    // The entry beside `file` with its body held open in `body` instead of read: validators and
+    // expiry only when there is a body.
+    static PelkCacheResult withBodyFile(const std::string& file, std::shared_ptr<const PelkCacheFile>* body);
 
     // Writes body, Last-Modified and ETag (deleting the file of each absent one), then the
     // expiry from `cacheSeconds` taken as a lifetime. True when all four are in place; when one
     // cannot be written the validators and the expiry are removed, so the old body left by a
     // failed write reads as a stale copy without validators.
     bool saveInfoFile(const std::string& file) const;
+    // The same with `body` (a download's temporary) moved in as the body instead of `data`.
+    bool saveInfoFile(const std::string& file, PelkCacheFile& body) const;
     // Fresh: a non-zero expiry not earlier than now (with its fraction).
     bool available() const;
 
@@ -54,6 +64,8 @@ public:
     void setCacheSeconds(std::int64_t seconds) { m_cacheSeconds = seconds; }
 
 private:
+    void readHeaders(const std::string& file);
+    bool saveHeaders(const std::string& file, bool bodyWritten) const;
     // The expiry write itself: true when the file says what it should.
     static bool writeExpiry(std::int64_t seconds, const std::string& file);
 

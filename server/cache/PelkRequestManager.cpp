@@ -42,26 +42,48 @@ std::shared_ptr<PelkTaskObject> PelkRequestManager::getFreeTask() const
     return nullptr;
 }
 
-std::optional<ns::Bytes> PelkRequestManager::request(const std::optional<std::string>& address,
-    PelkCacheHandler handler)
+std::shared_ptr<PelkTaskObject> PelkRequestManager::taskFor(const std::optional<std::string>& address, bool* joined)
 {
-    assertMainThread("PelkRequestManager::request");
+    *joined = false;
     if (address) {
         for (const auto& task : m_existTaskArray) {
             if (task->urlString() == address) {
-                task->handlerArray().push_back(std::move(handler));
-                return task->currentReturnData();
+                *joined = true;
+                return task;
             }
         }
     }
     auto task = getFreeTask();
     if (!task) {
         ns::logLine("//TODO thread is busy.");
-        return std::nullopt;
+        return nullptr;
     }
     task->setUrlString(address);
-    task->handlerArray().push_back(std::move(handler));
-    return task->resume();
+    return task;
+}
+
+std::optional<ns::Bytes> PelkRequestManager::request(const std::optional<std::string>& address,
+    PelkCacheHandler handler, std::uint64_t maxBytes)
+{
+    assertMainThread("PelkRequestManager::request");
+    bool joined = false;
+    auto task = taskFor(address, &joined);
+    if (!task)
+        return std::nullopt;
+    task->addHandler(std::move(handler));
+    return joined ? task->currentReturnData() : task->resume(maxBytes);
+}
+
+std::shared_ptr<const PelkCacheFile> PelkRequestManager::requestFile(const std::optional<std::string>& address,
+    PelkCacheFileHandler handler)
+{
+    assertMainThread("PelkRequestManager::requestFile");
+    bool joined = false;
+    auto task = taskFor(address, &joined);
+    if (!task)
+        return nullptr;
+    task->addFileHandler(std::move(handler));
+    return joined ? task->currentReturnFile() : task->resumeFile();
 }
 
 std::optional<ns::Bytes> PelkRequestManager::cached(const std::optional<std::string>& address) const
@@ -69,12 +91,17 @@ std::optional<ns::Bytes> PelkRequestManager::cached(const std::optional<std::str
     return std::move(PelkCache::sharePelkCache().loadDataForKey(address).data());
 }
 
+std::shared_ptr<const PelkCacheFile> PelkRequestManager::cachedFile(const std::optional<std::string>& address) const
+{
+    std::shared_ptr<const PelkCacheFile> body;
+    PelkCache::sharePelkCache().loadHeadersForKey(address, &body);
+    return body;
+}
+
 bool PelkRequestManager::removeCacheForUrl(const std::optional<std::string>& address)
 {
     assertMainThread("PelkRequestManager::removeCacheForUrl");
-    for (const auto& task : m_existTaskArray)
-        if (task->urlString() == address)
-            task->keepFreshCopy();
+    // A copy handed out stays readable for its joiners: the task holds its file open.
     return PelkCache::sharePelkCache().removeCacheForKey(address);
 }
 

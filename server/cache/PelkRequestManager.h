@@ -12,6 +12,7 @@
 #include "server/cache/PelkTaskObject.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,13 +21,30 @@
 class PelkRequestManager {
 public:
     static constexpr size_t kTaskCount = 10;
+    // What a reply of each kind can need. Pictures and faces are held in memory; a face is a
+    // small picture in a user's JSON (the site takes faces of up to 2 MB). Movies and attachments
+    // go to files (the site takes uploads of 200 MB unless told otherwise). A compressed reply
+    // of media that inflates more than this ratio is no media.
+    static constexpr std::uint64_t kPictureReplyLimit = 64ull << 20;
+    static constexpr std::uint64_t kFaceReplyLimit = 4ull << 20;
+    static constexpr std::uint64_t kMediaReplyLimit = 8ull << 30;
+    static constexpr double kCompressionRatio = 100;
 
     // The first task that is not busy, or null.
     std::shared_ptr<PelkTaskObject> getFreeTask() const;
     // `address` is a full URL and the cache key, used exactly as given.
-    std::optional<ns::Bytes> request(const std::optional<std::string>& address, PelkCacheHandler handler);
+    // A cached body or reply larger than `maxBytes` counts as none: it is never read and the
+    // download of one fails like any other.
+    std::optional<ns::Bytes> request(const std::optional<std::string>& address, PelkCacheHandler handler,
+        std::uint64_t maxBytes = kPictureReplyLimit);
+    // The same for a body used as a file (a movie, an attachment), of any size up to the media
+    // limit: it streams to the cache as it arrives and is handed out held open, never read.
+    std::shared_ptr<const PelkCacheFile> requestFile(const std::optional<std::string>& address,
+        PelkCacheFileHandler handler);
     // The cached body, fresh or not; sends nothing.
     std::optional<ns::Bytes> cached(const std::optional<std::string>& address) const;
+    // The same held open, not read: whether there is a copy costs one open.
+    std::shared_ptr<const PelkCacheFile> cachedFile(const std::optional<std::string>& address) const;
     // Removes the entry of the address; true when no file of it is left.
     bool removeCacheForUrl(const std::optional<std::string>& address);
     // Cancels every task, whatever the address; always true.
@@ -54,6 +72,9 @@ public:
     PelkRequestManager& operator=(const PelkRequestManager&) = delete;
 
 private:
+    // The task serving `address` (`joined`), else a free one now given the address, else none.
+    std::shared_ptr<PelkTaskObject> taskFor(const std::optional<std::string>& address, bool* joined);
+
     std::vector<std::shared_ptr<PelkTaskObject>> m_existTaskArray;
     std::optional<std::string> m_userAgent;
     std::atomic<bool> m_printLog {false};

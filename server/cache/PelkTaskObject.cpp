@@ -1,9 +1,13 @@
 #include "server/cache/PelkTaskObject.h"
 
 #include "server/cache/PelkCache.h"
+#include "server/cache/PelkCacheFile.h"
 #include "server/cache/PelkRequestManager.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Path.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/TextNumbers.h"
@@ -13,12 +17,6 @@ namespace {
 
 // How long a fresh copy waits before its handlers hear of it: never inside the request call.
 constexpr double kFreshHitDelay = 0.01;
-
-struct Answer {
-    std::optional<ns::Bytes> data;
-    bool updated = false;
-    std::optional<std::string> error;
-};
 
 std::optional<std::string> weakPrefixRemoved(std::optional<std::string> etag)
 {
@@ -43,62 +41,105 @@ bool sameText(const std::optional<std::string>& a, const std::optional<std::stri
     return a && b && *a == *b;
 }
 
-// The outcome of a finished download; runs on the session's queue and writes the cache there.
-Answer answerFor(const PelkRequestManager& manager, const std::string& address,
+} // namespace
+
+// A file beside the entry, made with the first byte.
+struct PelkTaskObject::BodySink {
+    std::string entry; // the entry's base path
+    std::shared_ptr<PelkCacheFile> file;
+
+    bool take(const std::uint8_t* bytes, size_t count)
+    {
+        if (!file) {
+            ns::FileManager::createDirectory(ns::deletingLastPathComponent(entry), true);
+            file = PelkCacheFile::createTemporary(entry);
+        }
+        return file && file->append(bytes, count);
+    }
+};
+
+// The outcome of a finished download; runs on a worker and writes the cache there.
+PelkTaskObject::Answer PelkTaskObject::answerFor(const PelkRequestManager& manager, const std::string& address,
     const std::optional<std::string>& storedEtag, const std::optional<std::string>& storedModified,
-    std::optional<ns::Bytes> data, const std::optional<ns::HTTPURLResponse>& response,
-    const std::optional<ns::URLError>& error)
+    BodySink& body, const std::optional<ns::HTTPURLResponse>& response, const std::optional<ns::URLError>& error,
+    bool wantsBytes, std::uint64_t maxBytes)
 {
+    // The download's file goes with this answer: a failed one's part is removed now.
+    if (response && response->statusCode() == 200 && !body.file && !body.take(nullptr, 0))
+        return {std::nullopt, nullptr, false, ns::URLError(ns::URLError::Code::CannotWriteToFile, {}, address).description()};
+    std::shared_ptr<PelkCacheFile> received = std::move(body.file);
     if (!response && error)
-        return {std::nullopt, false, error->description()};
+        return {std::nullopt, nullptr, false, error->description()};
     const int status = response ? response->statusCode() : 0;
     if (status == 304)
         return {};
     if (status == 200) {
-        if (!data)
-            data.emplace();
         auto etag = weakPrefixRemoved(response->valueForHTTPHeaderField("Etag"));
         auto modified = response->valueForHTTPHeaderField("Last-Modified");
         const std::int64_t lifetime = lifetimeOf(response->valueForHTTPHeaderField("Cache-Control"));
         auto& cache = PelkCache::sharePelkCache();
+        bool updated = false;
         if (sameText(etag, storedEtag) && sameText(modified, storedModified)) {
             if (lifetime > 0) {
                 if (manager.printLog())
                     ns::log("Expired:%ld for %s.", static_cast<long>(lifetime), address.c_str());
                 cache.refreshExpire(lifetime, address);
             }
-            return {std::move(data), false, std::nullopt};
+        } else {
+            if (manager.printLog())
+                ns::log("Update caches for %s.", address.c_str());
+            cache.saveFileForKey(address, *received, std::move(etag), std::move(modified), lifetime);
+            updated = true;
         }
-        if (manager.printLog())
-            ns::log("Update caches for %s.", address.c_str());
-        cache.saveDataForKey(address, data, std::move(etag), std::move(modified), lifetime);
-        return {std::move(data), true, std::nullopt};
+        std::shared_ptr<const PelkCacheFile> file = std::move(received);
+        std::optional<ns::Bytes> data = wantsBytes ? file->read(maxBytes) : std::nullopt;
+        return {std::move(data), std::move(file), updated, std::nullopt};
     }
     if (manager.printLog())
         ns::log("Request Failed for for %s.", address.c_str());
-    return {std::nullopt, false, ns::format("Return Error:%ld", static_cast<long>(status))};
+    return {std::nullopt, nullptr, false, ns::format("Return Error:%ld", static_cast<long>(status))};
 }
-
-} // namespace
 
 PelkTaskObject::PelkTaskObject(const PelkRequestManager& manager)
     : m_manager(manager)
 {
 }
 
+void PelkTaskObject::addHandler(PelkCacheHandler handler)
+{
+    if (m_wantsBytes)
+        m_wantsBytes->store(true);
+    m_handlerArray.push_back({std::move(handler), nullptr});
+}
+
+void PelkTaskObject::addFileHandler(PelkCacheFileHandler handler)
+{
+    m_handlerArray.push_back({nullptr, std::move(handler)});
+}
+
 void PelkTaskObject::completedHandlers(std::optional<ns::Bytes> data, bool updated,
-    std::optional<std::string> error)
+    std::optional<std::string> error, std::shared_ptr<const PelkCacheFile> file)
 {
     PelkRequestManager::assertMainThread("PelkTaskObject::completedHandlers");
     m_fanningOut = true;
-    m_servingFreshCopy = false;
-    m_currentReturnData = data;
+    m_currentFile = std::move(file);
+    m_currentReturnData = std::move(data);
     // Handlers may join while it runs, so the length is read again after each call; each one
     // is copied out because a join may move the list.
     for (size_t i = 0; i < m_handlerArray.size(); ++i) {
-        PelkCacheHandler handler = m_handlerArray[i];
-        if (handler)
-            handler(data, updated, error);
+        Waiter waiter = m_handlerArray[i];
+        if (waiter.bytes) {
+            // Read here only when a bytes handler joined after the body was read on the worker.
+            if (!m_currentReturnData && m_currentFile)
+                m_currentReturnData = m_currentFile->read(m_maxBytes);
+            if (m_currentFile && !m_currentReturnData)
+                waiter.bytes(std::nullopt, false,
+                    ns::URLError(ns::URLError::Code::DataLengthExceedsMaximum, {}, m_urlString.value_or("")).description());
+            else
+                waiter.bytes(m_currentReturnData, updated, error);
+        } else if (waiter.file) {
+            waiter.file(m_currentFile, updated, error);
+        }
     }
     m_fanningOut = false;
     becomeFree();
@@ -106,51 +147,88 @@ void PelkTaskObject::completedHandlers(std::optional<ns::Bytes> data, bool updat
 
 std::optional<ns::Bytes> PelkTaskObject::currentReturnData() const
 {
-    if (m_servingFreshCopy)
-        return PelkCache::sharePelkCache().loadDataForKey(m_urlString).data();
-    return m_currentReturnData;
+    if (m_currentReturnData)
+        return m_currentReturnData;
+    return m_currentFile ? m_currentFile->read(m_maxBytes) : std::nullopt;
 }
 
-void PelkTaskObject::keepFreshCopy()
+std::shared_ptr<const PelkCacheFile> PelkTaskObject::currentReturnFile() const
 {
-    if (!m_servingFreshCopy)
-        return;
-    m_currentReturnData = currentReturnData();
-    m_servingFreshCopy = false;
+    return m_currentFile;
 }
 
-std::optional<ns::Bytes> PelkTaskObject::resume()
+bool PelkTaskObject::refused()
+{
+    if (m_urlString && ns::utf16Length(*m_urlString) > 2)
+        return false;
+    ns::log("urlString error:%s", m_urlString ? m_urlString->c_str() : "(null)");
+    becomeFree();
+    return true;
+}
+
+std::optional<ns::Bytes> PelkTaskObject::resume(std::uint64_t maxBytes)
 {
     PelkRequestManager::assertMainThread("PelkTaskObject::resume");
-    if (!m_urlString || ns::utf16Length(*m_urlString) <= 2) {
-        ns::log("urlString error:%s", m_urlString ? m_urlString->c_str() : "(null)");
-        becomeFree();
+    if (refused())
         return std::nullopt;
-    }
     m_isBusy = true;
+    m_maxBytes = maxBytes;
+    m_wantsBytes = std::make_shared<std::atomic<bool>>(true);
     auto& cache = PelkCache::sharePelkCache();
-    // A fresh hit needs neither validator, so it reads only the expiry and the body.
-    if (auto fresh = cache.loadFreshDataForKey(m_urlString)) {
-        m_servingFreshCopy = true;
-        postAnswer(kFreshHitDelay, std::nullopt, false, std::nullopt);
-        return fresh;
+    // A fresh hit needs neither validator, so it reads only the expiry and the body. A body
+    // larger than the caller can take is no copy at all: it is never read.
+    if (auto fresh = cache.loadFreshFileForKey(m_urlString)) {
+        if (auto bytes = fresh->read(maxBytes)) {
+            m_currentFile = std::move(fresh);
+            postAnswer(kFreshHitDelay, {});
+            return bytes;
+        }
     }
-    PelkCacheResult entry = cache.loadDataForKey(m_urlString);
-    startDownload(entry.etag(), entry.modified());
-    if (entry.data() && m_manager.printLog())
-        ns::log("return cached data (%ld) for request \"%s\".",
-            static_cast<long>(entry.data()->size()), m_urlString->c_str());
-    m_currentReturnData = std::move(entry.data());
-    return m_currentReturnData;
+    std::shared_ptr<const PelkCacheFile> body;
+    PelkCacheResult entry = cache.loadHeadersForKey(m_urlString, &body);
+    std::optional<ns::Bytes> bytes = body ? body->read(maxBytes) : std::nullopt;
+    if (!bytes) {
+        body.reset();
+        entry = PelkCacheResult();
+    }
+    startDownload(entry.etag(), entry.modified(), maxBytes);
+    if (bytes && m_manager.printLog())
+        ns::log("return cached data (%ld) for request \"%s\".", static_cast<long>(bytes->size()), m_urlString->c_str());
+    m_currentFile = std::move(body);
+    return bytes;
 }
 
-void PelkTaskObject::startDownload(std::optional<std::string> etag, std::optional<std::string> modified)
+std::shared_ptr<const PelkCacheFile> PelkTaskObject::resumeFile()
+{
+    PelkRequestManager::assertMainThread("PelkTaskObject::resumeFile");
+    if (refused())
+        return nullptr;
+    m_isBusy = true;
+    m_maxBytes = PelkRequestManager::kPictureReplyLimit;
+    m_wantsBytes = std::make_shared<std::atomic<bool>>(false);
+    auto& cache = PelkCache::sharePelkCache();
+    if (auto fresh = cache.loadFreshFileForKey(m_urlString)) {
+        m_currentFile = fresh;
+        postAnswer(kFreshHitDelay, {});
+        return fresh;
+    }
+    std::shared_ptr<const PelkCacheFile> body;
+    PelkCacheResult entry = cache.loadHeadersForKey(m_urlString, &body);
+    startDownload(entry.etag(), entry.modified(), PelkRequestManager::kMediaReplyLimit);
+    if (body && m_manager.printLog())
+        ns::log("return cached data (%ld) for request \"%s\".", static_cast<long>(body->size()), m_urlString->c_str());
+    m_currentFile = body;
+    return body;
+}
+
+void PelkTaskObject::startDownload(std::optional<std::string> etag, std::optional<std::string> modified,
+    std::uint64_t maxBytes)
 {
     auto url = ns::URL::parse(*m_urlString);
     if (!url) {
         // What the session answers for a text that is no address, without a trip through it.
-        postAnswer(0, std::nullopt, false,
-            ns::URLError(ns::URLError::Code::BadURL, "not an address", *m_urlString).description());
+        postAnswer(0, {std::nullopt, nullptr, false,
+            ns::URLError(ns::URLError::Code::BadURL, "not an address", *m_urlString).description()});
         return;
     }
     ns::URLRequest request(*url, ns::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
@@ -160,16 +238,26 @@ void PelkTaskObject::startDownload(std::optional<std::string> etag, std::optiona
         request.setValue(*etag, "If-None-Match");
     if (modified)
         request.setValue(*modified, "If-Modified-Since");
+    request.setMaximumResponseLength(maxBytes);
+    request.setMaximumCompressionRatio(PelkRequestManager::kCompressionRatio);
+    auto body = std::make_shared<BodySink>();
+    body->entry = PelkCache::sharePelkCache().getFileForHash(PelkCache::sharePelkCache().hashForKey(m_urlString), false);
+    request.setResponseBodySink([body](const std::uint8_t* bytes, size_t count) { return body->take(bytes, count); });
 
     std::weak_ptr<PelkTaskObject> weakSelf = weak_from_this();
     m_task = ns::URLSession::shared().dataTask(std::move(request),
         [weakSelf, generation = m_generation, address = *m_urlString, etag = std::move(etag),
-            modified = std::move(modified), &manager = m_manager](std::optional<ns::Bytes> data,
-            std::optional<ns::HTTPURLResponse> response, std::optional<ns::URLError> error) mutable {
-            auto answer = answerFor(manager, address, etag, modified, std::move(data), response, error);
-            ns::dispatchMain([weakSelf, generation, answer = std::move(answer)]() mutable {
-                if (auto self = weakSelf.lock())
-                    self->deliver(generation, std::move(answer.data), answer.updated, std::move(answer.error));
+            modified = std::move(modified), manager = &m_manager, body, wantsBytes = m_wantsBytes,
+            maxBytes = m_maxBytes](std::optional<ns::Bytes>, std::optional<ns::HTTPURLResponse> response,
+            std::optional<ns::URLError> error) mutable {
+            // Moving a body into the cache and reading it back take the time of its size: not on
+            // the session's queue, where they would hold every other transfer.
+            ns::WorkQueue::shared().async([=, response = std::move(response), error = std::move(error)]() mutable {
+                auto answer = answerFor(*manager, address, etag, modified, *body, response, error, wantsBytes->load(), maxBytes);
+                ns::dispatchMain([weakSelf, generation, answer = std::move(answer)]() mutable {
+                    if (auto self = weakSelf.lock())
+                        self->deliver(generation, std::move(answer));
+                });
             });
         });
     m_task->resume();
@@ -190,22 +278,20 @@ bool PelkTaskObject::cancel()
     return true;
 }
 
-void PelkTaskObject::postAnswer(double delaySeconds, std::optional<ns::Bytes> data, bool updated,
-    std::optional<std::string> error)
+void PelkTaskObject::postAnswer(double delaySeconds, Answer answer)
 {
     std::weak_ptr<PelkTaskObject> weakSelf = weak_from_this();
     ns::dispatchMainAfter(delaySeconds,
-        [weakSelf, generation = m_generation, data = std::move(data), updated, error = std::move(error)]() mutable {
+        [weakSelf, generation = m_generation, answer = std::move(answer)]() mutable {
             if (auto self = weakSelf.lock())
-                self->deliver(generation, std::move(data), updated, std::move(error));
+                self->deliver(generation, std::move(answer));
         });
 }
 
-void PelkTaskObject::deliver(std::uint64_t generation, std::optional<ns::Bytes> data, bool updated,
-    std::optional<std::string> error)
+void PelkTaskObject::deliver(std::uint64_t generation, Answer answer)
 {
     if (generation == m_generation && m_isBusy) {
-        completedHandlers(std::move(data), updated, std::move(error));
+        completedHandlers(std::move(answer.data), answer.updated, std::move(answer.error), std::move(answer.file));
         return;
     }
     for (auto it = m_cancelled.begin(); it != m_cancelled.end(); ++it) {
@@ -213,9 +299,16 @@ void PelkTaskObject::deliver(std::uint64_t generation, std::optional<ns::Bytes> 
             continue;
         auto handlers = std::move(it->handlers);
         m_cancelled.erase(it);
-        for (auto& handler : handlers)
-            if (handler)
-                handler(data, updated, error);
+        std::optional<ns::Bytes> data = answer.data;
+        for (auto& waiter : handlers) {
+            if (waiter.bytes) {
+                if (!data && answer.file)
+                    data = answer.file->read(PelkRequestManager::kPictureReplyLimit);
+                waiter.bytes(data, answer.updated, answer.error);
+            } else if (waiter.file) {
+                waiter.file(answer.file, answer.updated, answer.error);
+            }
+        }
         return;
     }
 }
@@ -224,7 +317,8 @@ void PelkTaskObject::becomeFree()
 {
     m_handlerArray.clear();
     m_currentReturnData.reset();
-    m_servingFreshCopy = false;
+    m_currentFile.reset();
+    m_wantsBytes.reset();
     m_urlString.reset();
     m_isBusy = false;
     ++m_generation;

@@ -76,7 +76,10 @@ bool PelkServer::loadUserFace(const std::optional<std::string>& userID, PelkUser
                 return;
             if (auto face = faceOfReply(*data))
                 handler(*face);
-        });
+        },
+        // Answered before the call returns, from the cache: a reply far larger than any face
+        // is no face, and is neither read nor parsed here.
+        PelkRequestManager::kFaceReplyLimit);
     if (cached && handler) {
         if (auto face = faceOfReply(*cached))
             handler(*face);

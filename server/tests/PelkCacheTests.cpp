@@ -154,6 +154,9 @@ TEST_F(PelkCacheTest, FreshUpToAndIncludingTheExpiryInstant)
         {"  1000 sec", 1000, 1000, true}, // the number reading skips spaces, stops at the first non-digit
         {"+1000", 999, 1000, true},
         {"-5", 0, -5, false},
+        {"9223372036854775807", 1e18, std::numeric_limits<std::int64_t>::max(), true}, // what a huge max-age writes
+        {"99999999999999999999999999", 1e18, 0, false}, // too large for any time: garbage
+        {"-99999999999999999999999999", 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expiryFile ? c.expiryFile : "(no file)");

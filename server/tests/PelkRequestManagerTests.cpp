@@ -1,6 +1,8 @@
 #include "server/cache/PelkCache.h"
+#include "server/cache/PelkCacheFile.h"
 #include "server/cache/PelkRequestManager.h"
 #include "tests/support/FifoReaderWatch.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/PelkCacheTestServer.h"
 
 #include "platform/foundation/Clock.h"
@@ -691,3 +693,130 @@ TEST(PelkRequestManagerDeathTest, CallsOffTheMainThreadAbort)
 }
 
 } // namespace
+
+namespace {
+
+struct FileCall {
+    std::shared_ptr<const PelkCacheFile> file;
+    bool updated = false;
+    std::optional<std::string> error;
+};
+
+std::string contents(const PelkCacheFile& file)
+{
+    auto read = file.read(file.size());
+    return read ? std::string(read->begin(), read->end()) : std::string();
+}
+
+// What a download left in the entry's folder besides the entry's own files.
+std::vector<std::string> temporariesBeside(const std::string& base)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(fs::path(base).parent_path(), error))
+        if (item.path().filename().string().front() == '.')
+            found.push_back(item.path().filename().string());
+    return found;
+}
+
+} // namespace
+
+// A movie was held whole in memory, then copied: a body asked for as a file streams to the cache
+// as it arrives and is handed out held open, never read; bytes handlers of the same download
+// still get bytes.
+TEST_F(PelkRequestManagerTest, ABodyAskedForAsAFileStreamsToTheCache)
+{
+    const std::string body(6 << 20, 'm');
+    server.setReply("/movie", {200, body, "\"m1\"", "M1", "max-age=600"});
+    const std::string address = server.url("/movie");
+    auto files = std::make_shared<std::vector<FileCall>>();
+    auto calls = newCalls();
+    EXPECT_EQ(manager().requestFile(address, [files](auto& file, bool updated, auto& error) {
+        files->push_back({file, updated, error});
+    }), nullptr);
+    EXPECT_EQ(manager().request(address, recorder(calls)), std::nullopt) << "a bytes joiner";
+    ASSERT_TRUE(waitFor(calls, 1));
+    ASSERT_EQ(files->size(), 1u);
+    ASSERT_TRUE(files->at(0).file);
+    EXPECT_TRUE(files->at(0).updated);
+    EXPECT_FALSE(files->at(0).error);
+    EXPECT_EQ(files->at(0).file->size(), body.size());
+    EXPECT_TRUE(contents(*files->at(0).file) == body);
+    EXPECT_TRUE(calls->at(0).data == bytes(body) && calls->at(0).updated);
+    EXPECT_TRUE(fileText(base(address) + ".dat") == body);
+    EXPECT_EQ(fileText(base(address) + ".tag"), "\"m1\"");
+    EXPECT_TRUE(temporariesBeside(base(address)).empty());
+
+    // Fresh now: handed out at once, held open, and still readable once the entry is removed.
+    auto fresh = manager().requestFile(address, [](auto&, bool, auto&) {});
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->size(), body.size());
+    ASSERT_TRUE(manager().removeCacheForUrl(address));
+    EXPECT_TRUE(contents(*fresh) == body);
+    EXPECT_EQ(server.requestCount("/movie"), 1);
+}
+
+// A gzip reply inflating without end grew memory until std::bad_alloc escaped the transfer and
+// ended the program. Replies beyond what their kind can need end as failed downloads: the cache
+// keeps what it had and no part of them is left on disk.
+TEST_F(PelkRequestManagerTest, RepliesBeyondWhatTheirKindNeedsFailLikeAnyDownload)
+{
+    testsupport::HttpServer http;
+    const std::string bomb = testsupport::gzipped(std::string(64 << 20, '\0'));
+    http.get("/bomb", [&](const testsupport::HttpRequest&, testsupport::HttpReply& res) {
+        res.setHeader("Content-Encoding", "gzip");
+        res.setContent(bomb, "video/mp4");
+    });
+    http.get("/picture", [](const testsupport::HttpRequest&, testsupport::HttpReply& res) {
+        res.setContent(std::string(4096, 'p'), "image/jpeg");
+    });
+    struct Case {
+        const char* path;
+        bool asFile;
+        std::uint64_t maxBytes;
+    };
+    const Case cases[] = {
+        {"/bomb", true, 0},
+        {"/bomb", false, PelkRequestManager::kPictureReplyLimit},
+        {"/picture", false, 1024}, // larger than its caller takes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.asFile ? " as a file" : " as bytes"));
+        const std::string address = http.url(c.path);
+        storeStale(address, "old");
+        std::optional<std::string> error;
+        bool answered = false;
+        std::shared_ptr<const PelkCacheFile> file;
+        std::optional<ns::Bytes> data;
+        if (c.asFile) {
+            manager().requestFile(address, [&](auto& f, bool, auto& e) { file = f, error = e, answered = true; });
+        } else {
+            manager().request(address, [&](auto& d, bool, auto& e) { data = d, error = e, answered = true; }, c.maxBytes);
+        }
+        ASSERT_TRUE(loop().runUntil([&] { return answered; }, 60));
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find("-1103"), std::string::npos) << *error;
+        EXPECT_FALSE(file);
+        EXPECT_FALSE(data);
+        EXPECT_EQ(fileText(base(address) + ".dat"), "old");
+        EXPECT_EQ(fileText(base(address) + ".tag"), "\"v1\"");
+        EXPECT_TRUE(loop().runUntil([&] { return temporariesBeside(base(address)).empty(); }, 5));
+    }
+}
+
+// A cached body larger than its caller takes is never read: the call returns nothing and the
+// download goes without validators, so the whole reply comes back.
+TEST_F(PelkRequestManagerTest, ACachedBodyLargerThanTheCallerTakesIsNoCopy)
+{
+    server.setReply("/face", {200, "small", "\"v2\"", std::nullopt, std::nullopt});
+    const std::string address = server.url("/face");
+    for (std::int64_t lifetime : {600, 0}) {
+        SCOPED_TRACE(lifetime ? "fresh" : "stale");
+        cache().saveDataForKey(address, bytes(std::string(2048, 'x')), "\"v1\"", "M1", lifetime);
+        auto calls = newCalls();
+        EXPECT_EQ(manager().request(address, recorder(calls), 1024), std::nullopt);
+        ASSERT_TRUE(waitFor(calls, 1));
+        EXPECT_EQ(calls->at(0), answer("small", true, std::nullopt));
+        EXPECT_EQ(server.lastHeaders("/face").count("if-none-match"), 0u);
+    }
+}

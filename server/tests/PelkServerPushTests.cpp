@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "server/cache/PelkCache.h"
+#include "server/cache/PelkCacheFile.h"
 #include "server/cache/PelkRequestManager.h"
 #include "server/client/NSDjangoStringEncoder.h"
 
@@ -203,6 +204,34 @@ TEST_F(PelkServerPush, ADeepFaceReplyInTheCacheOrOnTheWireAnswersNothing)
     waitFor("/pelk/userface", 1);
     settle(0.2);
     EXPECT_EQ(calls, 0) << "nor does the downloaded one";
+}
+
+// A cached "face" reply of a hundred megabytes cost seconds at every row that showed it: a cached
+// reply far larger than any face is neither read nor answered, and the face is fetched again.
+TEST_F(PelkServerPush, ACachedReplyFarLargerThanAnyFaceIsNoFace)
+{
+    const auto address = server().buildURL("pelk/userface?id=7");
+    ASSERT_TRUE(address);
+    const std::string padded = R"({"accountID":7,"face":"eA==","whatup":")"
+        + std::string(PelkRequestManager::kFaceReplyLimit, ' ') + R"("})";
+    PelkCache::sharePelkCache().saveDataForKey(*address, ns::bytesFromString(padded), "\"big\"", std::nullopt, 600);
+    std::vector<std::optional<ns::Bytes>> faces;
+    EXPECT_TRUE(server().loadUserFace("7", [&](auto face) { faces.push_back(face); }));
+    EXPECT_TRUE(faces.empty()) << "the oversized copy was answered before the call returned";
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return faces.size() == 1; }, 5));
+    EXPECT_EQ(faces[0], ns::bytesFromString("alice-face"));
+    const auto requests = m_site.requestsFor("/pelk/userface");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].has("If-None-Match")) << "its validators do not stand for a body never read";
+
+    // Sent by the server, such a reply fails like any download: nothing is answered or kept.
+    m_site.answer("/pelk/userface", 200, padded);
+    PelkCache::sharePelkCache().removeCacheForKey(*address);
+    EXPECT_TRUE(server().loadUserFace("7", [&](auto face) { faces.push_back(face); }));
+    waitFor("/pelk/userface", 2);
+    settle(0.2);
+    EXPECT_EQ(faces.size(), 1u);
+    EXPECT_FALSE(PelkRequestManager::defaultPelkRequestManager().cachedFile(*address));
 }
 
 // An id is the site's text: one holding "&", "=", "#" or a space reaches the site whole in every

@@ -1,5 +1,7 @@
 #include "tests/support/HttpMessage.h"
 
+#include <zlib.h>
+
 #include <cctype>
 #include <regex>
 #include <strings.h>
@@ -131,6 +133,21 @@ std::map<std::string, HttpRequest::Part> readMultipart(const std::string& body, 
         at = end + 2; // the next part's delimiter starts after the CRLF
     }
     return parts;
+}
+
+std::string gzipped(const std::string& text)
+{
+    z_stream z {};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY); // 31: gzip wrapper
+    std::string out(compressBound(uLong(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 } // namespace testsupport

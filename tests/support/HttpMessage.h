@@ -51,6 +51,9 @@ struct HttpReply {
     void setRedirect(const std::string& location, int redirectStatus = 302);
 };
 
+// `text` gzip-encoded, for answers sent with "Content-Encoding: gzip".
+std::string gzipped(const std::string& text);
+
 // "a+b%21" -> "a b!"; a path keeps its "+".
 std::string decodeFormText(const std::string& text, bool plusIsSpace = true);
 // Adds the pairs of "a=1&b=2" to `into`, decoded; a name already there keeps its value.

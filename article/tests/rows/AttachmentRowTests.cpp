@@ -117,7 +117,8 @@ TEST_P(AttachmentRowTest, CachedAttachmentSharesWithoutARequest)
     EXPECT_EQ(title(row), "Share");
 
     press(row);
-    ASSERT_TRUE(sheet()) << "the sheet opens at once";
+    // The copy is written on a worker; the sheet opens on it, without a request.
+    ASSERT_TRUE(waitFor([&] { return sheet() != nullptr; }));
     EXPECT_EQ(fileText(copy), "cached bytes");
     settle();
     EXPECT_EQ(server.requestCount("/cached.bin"), 1); // the priming only
@@ -192,8 +193,8 @@ TEST_P(AttachmentSheetTest, OpensAsAPopoverAtTheButtonOnMacAndPad)
     row->setFileDictionary({{"file", server.url("/p.bin")}, {"filename", "p.txt"}, {"size", 5}});
 
     row->downloadAction();
+    ASSERT_TRUE(waitFor([&] { return window.root->presentedViewController() != nullptr; }));
     auto sheet = window.root->presentedViewController();
-    ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->modalPresentationStyle() == ui::ModalPresentationStyle::Popover, GetParam().popover);
     if (GetParam().popover) {
         auto popover = sheet->popoverPresentationController();
@@ -256,4 +257,25 @@ INSTANTIATE_TEST_SUITE_P(Names, AttachmentNameTest, ::testing::Values(
     NameCase{"/", std::nullopt}),
     rowstest::PrintedCaseName());
 
+}
+
+// A long name ran under the "Download" button: the name and the size end before it.
+TEST(AttachmentRowLayoutTest, ALongNameEndsBeforeTheButton)
+{
+    RowWindow window;
+    auto row = UIArticleFileTableViewCell::make(ui::TableViewCellStyle::Subtitle, "ArticleViewFileCell");
+    row->setFrame(cg::Rect(0, 100, 600, 54));
+    window.show(row);
+    row->setFileDictionary({{"file", "http://127.0.0.1:9/x.bin"},
+        {"filename", "A very long name of a recording made on a holiday that goes on and on and on.pdf"}, {"size", 5}});
+    row->layoutIfNeeded();
+    const double buttonStart = row->downloadButton()->frame().minX();
+    for (const auto& label : {row->textLabel(), row->detailTextLabel()}) {
+        EXPECT_LE(label->frame().maxX(), buttonStart);
+        EXPECT_EQ(label->lineBreakMode(), cg::LineBreakMode::byTruncatingTail);
+    }
+    // A narrow window keeps the labels whole in width, never negative.
+    row->setFrame(cg::Rect(0, 100, 60, 54));
+    row->layoutIfNeeded();
+    EXPECT_GE(row->textLabel()->frame().width(), 0);
 }

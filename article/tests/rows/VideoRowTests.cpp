@@ -312,10 +312,14 @@ TEST_F(VideoRowTest, CachedVideoPlaysAtOnceAndANewerCopyStartsAgain)
     auto row = makeRow();
     row->setVideoDictionary(video("news"));
 
+    // The cached copy plays once its copy is in place (made on a worker), before any answer.
+    server.hold();
     row->playOrPause();
-    ASSERT_TRUE(row->player()) << "a cached copy plays without waiting";
+    EXPECT_TRUE(row->actView()->isAnimating()) << "the copy is under way";
+    ASSERT_TRUE(waitFor([&] { return row->player() != nullptr; })) << "a cached copy plays without the download";
     EXPECT_EQ(fileText(UIArticleVideoTableViewCell::currentVideoPath()), first);
     auto cachedPlayer = row->player();
+    server.release();
 
     ASSERT_TRUE(waitFor([&] { return row->player() != cachedPlayer; }));
     EXPECT_EQ(fileText(UIArticleVideoTableViewCell::currentVideoPath()), second);

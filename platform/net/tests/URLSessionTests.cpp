@@ -13,21 +13,6 @@ using ns::URLError;
 
 namespace {
 
-std::string gzip(const std::string& text)
-{
-    z_stream z {};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY); // 31: gzip wrapper
-    std::string out(compressBound(text.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = uInt(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // Echoes what arrived: method, content type, body, and every request header as "name: value".
 void echo(const HttpRequest& req, HttpReply& res)
 {
@@ -66,7 +51,7 @@ protected:
         http.get("/loop", [](const HttpRequest&, HttpReply& res) { res.setRedirect("/loop", 302); });
         http.get("/gzip", [](const HttpRequest& req, HttpReply& res) {
             res.setHeader("Content-Encoding", "gzip");
-            res.setContent(gzip(std::string(100000, 'z') + req.header("Accept-Encoding")), "text/plain");
+            res.setContent(testsupport::gzipped(std::string(100000, 'z') + req.header("Accept-Encoding")), "text/plain");
         });
     }
 
@@ -298,3 +283,92 @@ TEST(SecureConnection, AServerCertificateOutsideTheSystemStoreIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Served by a thread of the loopback server: a body of `size` bytes in pieces, gzip-encoded
+// when asked, so the client decodes it as it arrives.
+class StreamingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        http.get("/big", [this](const HttpRequest&, HttpReply& res) { res.setContent(big, "application/octet-stream"); });
+        http.get("/bomb", [this](const HttpRequest&, HttpReply& res) {
+            res.setHeader("Content-Encoding", "gzip");
+            res.setContent(bomb, "application/octet-stream");
+        });
+    }
+
+    std::string big = std::string(3 << 20, 'b');
+    std::string bomb = testsupport::gzipped(std::string(40 << 20, '\0')); // 40 MB from about 40 KB
+    TempFolder folder;
+    HttpServer http;
+    ns::URLSession session {folder.path() + "/cookies.txt"};
+};
+
+} // namespace
+
+TEST_F(StreamingTest, ABodySinkTakesTheAnswerAsItArrivesInsteadOfMemory)
+{
+    auto taken = std::make_shared<std::string>();
+    auto pieces = std::make_shared<int>(0);
+    auto req = request(http.url("/big"));
+    req.setResponseBodySink([taken, pieces](const std::uint8_t* bytes, size_t count) {
+        taken->append(reinterpret_cast<const char*>(bytes), count);
+        ++*pieces;
+        return true;
+    });
+    const Outcome out = run(session, req);
+    ASSERT_FALSE(out.error) << out.error->description();
+    EXPECT_EQ(out.status(), 200);
+    EXPECT_TRUE(out.data && out.data->empty()); // nothing gathered in memory
+    EXPECT_TRUE(*taken == big);
+    EXPECT_GT(*pieces, 1);
+
+    // A sink that cannot take a piece ends the transfer: no response, an error that says so.
+    auto refusing = request(http.url("/big"));
+    refusing.setResponseBodySink([](const std::uint8_t*, size_t) { return false; });
+    const Outcome refused = run(session, refusing);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code(), URLError::Code::CannotWriteToFile);
+    EXPECT_FALSE(refused.response);
+}
+
+TEST_F(StreamingTest, ACompressedAnswerThatInflatesBeyondItsRatioFails)
+{
+    struct Case {
+        const char* path;
+        std::optional<double> ratio;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"/bomb", 100, true},
+        {"/bomb", std::nullopt, false}, // no ratio asked: decoded whole
+        {"/big", 100, false},           // not compressed: the ratio does not apply
+        {"/gzip", 100, false},          // inflates a thousand times, but stays within the allowance
+    };
+    http.get("/gzip", [](const HttpRequest&, HttpReply& res) {
+        res.setHeader("Content-Encoding", "gzip");
+        res.setContent(testsupport::gzipped(std::string(100000, 'z')), "text/plain");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.ratio ? " with a ratio" : ""));
+        auto taken = std::make_shared<std::uint64_t>(0);
+        auto req = request(http.url(c.path));
+        req.setMaximumCompressionRatio(c.ratio);
+        req.setResponseBodySink([taken](const std::uint8_t*, size_t count) {
+            *taken += count;
+            return true;
+        });
+        const Outcome out = run(session, req);
+        if (c.fails) {
+            ASSERT_TRUE(out.error);
+            EXPECT_EQ(out.error->code(), URLError::Code::DataLengthExceedsMaximum);
+            EXPECT_FALSE(out.response);
+            EXPECT_LT(*taken, 40u << 20); // stopped before the end
+        } else {
+            ASSERT_FALSE(out.error) << out.error->description();
+            EXPECT_EQ(out.status(), 200);
+        }
+    }
+}
