@@ -22,6 +22,7 @@
 #include "tests/support/ResidentMemory.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -197,15 +198,22 @@ void fiftyPhotos(ui::Window& window, ui::WindowBackendHeadless& backend, ui::Nav
             frames.seconds.push_back(frame(backend));
         }
         // What is on its way lands before the way back.
-        for (int i = 0; i < 2000 && !picturesShown(*table); ++i)
-            frames.seconds.push_back(frame(backend));
+        for (int i = 0; i < 2000 && !picturesShown(*table); ++i) {
+            frame(backend);
+            ns::RunLoop::main().runFor(0.002);
+        }
         for (double y = table->maximumContentOffset().y; y >= 0; y -= 40) {
             table->setContentOffset({0, y});
             frames.seconds.push_back(frame(backend));
         }
-        for (int i = 0; i < 2000 && !picturesShown(*table); ++i)
-            frames.seconds.push_back(frame(backend));
+        for (int i = 0; i < 2000 && !picturesShown(*table); ++i) {
+            frame(backend);
+            ns::RunLoop::main().runFor(0.002);
+        }
         afterPass.push_back(resident());
+        const auto info = mallinfo2();
+        std::printf("  pass %d: resident %.1f MB, heap in use %.1f MB, mmapped %.1f MB, free in arenas %.1f MB\n", pass + 1,
+            afterPass.back(), double(info.uordblks) / megabyte, double(info.hblkhd) / megabyte, double(info.fordblks) / megabyte);
     }
     const double longestHold = holds.stop();
     std::printf("50 photos: shown %.2f s after opening; resident %.1f MB before, %.1f MB open (floor: the program's %.1f MB"
@@ -228,8 +236,10 @@ void fiftyPhotos(ui::Window& window, ui::WindowBackendHeadless& backend, ui::Nav
 
 void thirtyArticles(ui::WindowBackendHeadless& backend, ui::NavigationController& navigation)
 {
+    std::vector<std::weak_ptr<UIArticleViewController>> closed;
     auto openAndClose = [&](int id) {
         auto screen = std::make_shared<UIArticleViewController>();
+        closed.push_back(screen);
         screen->openArticleID(ns::Json(id), std::nullopt, std::nullopt);
         navigation.pushViewController(screen, false);
         ns::RunLoop::main().runUntil([&] { return screen->resultDict().has_value() && screen->myTableView(); }, 60);
@@ -248,6 +258,8 @@ void thirtyArticles(ui::WindowBackendHeadless& backend, ui::NavigationController
         openAndClose(id);
     ns::RunLoop::main().runFor(0.2);
     const double after = resident();
+    const long alive = std::count_if(closed.begin(), closed.end(), [](auto& weak) { return !weak.expired(); });
+    std::printf("closed article screens still alive: %ld of %zu\n", alive, closed.size());
     std::printf("30 articles opened and closed: %.1f MB to %.1f MB, %.2f MB each (figure: under 0.3 MB);"
                 " decoded-picture cache %.1f MB\n",
         before, after, (after - before) / 30, double(cg::ImageCache::shared().cost()) / megabyte);
