@@ -81,14 +81,14 @@ protected:
             EXPECT_TRUE(list.moreArticlesURLString()) << "the list ends before entry " << index;
             if (!list.moreArticlesURLString())
                 return nullptr;
-            const ui::IndexPath more{0, long(before)};
+            const ui::IndexPath more{long(before), 0};
             table->scrollToRowAtIndexPath(more, ui::TableViewScrollPosition::Bottom, false);
             EXPECT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath(more) && !window().needsDisplay(); }));
             clickRow(*table, more);
             EXPECT_TRUE(waitFor([&] { return list.articlesArray().size() > before && !window().needsDisplay(); }))
                 << "no next page";
         }
-        const ui::IndexPath path{0, long(index)};
+        const ui::IndexPath path{long(index), 0};
         table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::Top, false);
         EXPECT_TRUE(waitFor([&] { return table->cellForRowAtIndexPath(path) && !window().needsDisplay(); }));
         clickRow(*table, path);
@@ -145,6 +145,9 @@ TEST_F(DesktopArticleMemory, FiftyPhonePhotosScrollWithShortHoldsInBoundedFlatMe
     ASSERT_TRUE(screen);
     ASSERT_EQ((*screen->resultDict())["images"].size(), 50u);
     auto table = screen->myTableView();
+    // The keys move the screen's table when the pointer rests over none of its scroll views.
+    auto bar = screen->navigationController()->navigationBar();
+    hover(pointOf(*bar));
 
     // One pass: Page Down until the table rests at its end, each page waited for until its
     // pictures show; then Home.
@@ -154,7 +157,7 @@ TEST_F(DesktopArticleMemory, FiftyPhonePhotosScrollWithShortHoldsInBoundedFlatMe
             const double before = table->contentOffset().y;
             key("Page_Down");
             ASSERT_TRUE(waitFor([&] { return table->contentOffset().y > before && !window().needsDisplay(); }))
-                << "Page Down did not scroll the article (pass " << pass << ")";
+                << "Page Down did not scroll the article (pass " << pass << ", offset " << before << ")";
             ASSERT_TRUE(waitFor([&] { return picturesShown(*table) && !window().needsDisplay(); }))
                 << "the pictures of a page never showed (pass " << pass << ")";
         }
