@@ -14,7 +14,8 @@ struct UIArticleAuthorFace::State {
     unsigned generation = 0;
     // Whose face the picture shows; none while it shows the placeholder.
     std::optional<std::string> shownFor;
-    // Faces are decoded at the size of the picture, large ones off the main thread.
+    // Faces are decoded at the size of the picture, large ones off the main thread, and kept in
+    // the cache of decoded pictures, so a list of rows by one writer decodes the face once.
     UIArticleRowPicture picture;
 };
 
@@ -63,6 +64,7 @@ void UIArticleAuthorFace::show(const std::string& authorID)
                 return;
             }
             auto view = state->imageView.lock();
-            state->picture.decode(std::move(*face), view ? view->bounds().size : cg::Size(), std::move(shown));
+            state->picture.decode("face:" + authorID, std::move(*face), view ? view->bounds().size : cg::Size(),
+                std::move(shown), UIArticleRowPicture::Small::AtOnce);
         });
 }

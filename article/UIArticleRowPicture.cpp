@@ -1,45 +1,128 @@
 #include "article/UIArticleRowPicture.h"
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapTransform.h"
+#include "platform/graphics/ImageCache.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Screen.h"
 
+#include <cairo.h>
+#include <malloc.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
 // A view not laid out yet says nothing of its size: decode for a large one.
 constexpr double unknownSide = 2048;
 
-}
-
-UIArticleRowPicture::UIArticleRowPicture()
-    : m_latest(std::make_shared<unsigned>(0))
+cg::Size pixelsFor(cg::Size points)
 {
-}
-
-void UIArticleRowPicture::cancel() { ++*m_latest; }
-
-void UIArticleRowPicture::decode(ns::Bytes bytes, cg::Size points, Handler shown)
-{
-    const unsigned ticket = ++*m_latest;
     const double scale = std::max(1.0, ui::Screen::mainScreen().scale());
-    const cg::Size pixels = points.width > 0 && points.height > 0
-        ? cg::Size(points.width * scale, points.height * scale)
-        : cg::Size(unknownSide, unknownSide);
-    const auto [w, h] = cg::ImageCodec::storedSize(bytes);
-    if (double(w) * double(h) <= mainThreadPixels) {
-        shown(cg::Image::imageWithDataFitting(bytes, pixels));
-        return;
+    return points.width > 0 && points.height > 0 ? cg::Size(std::ceil(points.width * scale), std::ceil(points.height * scale))
+                                                 : cg::Size(unknownSide, unknownSide);
+}
+
+// The same address can bring a new version of a picture: the key names the bytes too, by their
+// length and samples of their start, middle and end (hashing megabytes would cost the main
+// thread what the worker saves it).
+std::uint64_t fingerprint(const ns::Bytes& bytes)
+{
+    constexpr std::size_t sample = 4096;
+    std::uint64_t hash = 1469598103934665603ull ^ bytes.size();
+    auto mix = [&](std::size_t from) {
+        const std::size_t end = std::min(bytes.size(), from + sample);
+        for (std::size_t i = from; i < end; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    mix(0);
+    if (bytes.size() > sample) {
+        mix(bytes.size() / 2);
+        mix(bytes.size() - sample);
     }
-    std::weak_ptr<unsigned> latest = m_latest;
-    ns::detachThread([bytes = std::move(bytes), pixels, shown = std::move(shown), latest, ticket]() mutable {
-        auto image = cg::Image::imageWithDataFitting(bytes, pixels);
-        ns::dispatchMain([shown = std::move(shown), latest, ticket, image = std::move(image)] {
-            auto number = latest.lock();
-            if (number && *number == ticket)
-                shown(image);
+    return hash;
+}
+
+// The picture at exactly the pixels it fills in a view of `pixels` (aspect fit): drawing then
+// uses it as it is, where a picture of another size gets a second copy resampled at the first
+// draw, kept beside it and unseen by the cache's budget.
+std::shared_ptr<cg::Image> decodeAtDrawnSize(const ns::Bytes& bytes, cg::Size pixels)
+{
+    auto image = cg::Image::imageWithDataFitting(bytes, pixels);
+    if (!image)
+        return nullptr;
+    const cg::Size shown = image->size();
+    const double fit = std::min(pixels.width / shown.width, pixels.height / shown.height);
+    const int width = std::max(1, int(std::lround(shown.width * fit)));
+    const int height = std::max(1, int(std::lround(shown.height * fit)));
+    if (width == int(std::lround(shown.width)) && height == int(std::lround(shown.height)))
+        return image;
+    auto upright = image->uprightBitmap();
+    const int factor = std::min(cg::BitmapTransform::reductionFactor(upright->width(), width),
+        cg::BitmapTransform::reductionFactor(upright->height(), height));
+    auto source = cg::BitmapTransform::reduced(upright, factor);
+    if (!source)
+        source = upright;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, double(width) / source->width(), double(height) / source->height());
+    cairo_set_source_surface(cr, source->surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return cg::Image::imageWithCGImage(cg::Bitmap::adoptSurface(surface, source->hasAlpha()));
+}
+
+// glibc raises its mmap threshold to the size of every mapped block freed, so after the first
+// picture every later one lands in the arena of the worker that decoded it and stays there,
+// in holes, once the cache lets it go: a 50-photo article grew 40 MB a scroll pass. A fixed
+// threshold maps each picture on its own and gives it back when it is freed.
+void keepPicturesOutOfArenas()
+{
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 512 * 1024) == 1; }();
+    (void)once;
+}
+
+}
+
+std::string UIArticleRowPicture::keyFor(const std::string& source, const ns::Bytes& bytes, cg::Size points)
+{
+    const cg::Size pixels = pixelsFor(points);
+    return cg::ImageCache::keyFor(source + "#" + std::to_string(fingerprint(bytes)), int(pixels.width), int(pixels.height));
+}
+
+void UIArticleRowPicture::cancel() { m_owner.cancel(); }
+
+std::string UIArticleRowPicture::decode(const std::string& source, ns::Bytes bytes, cg::Size points, Handler shown,
+                                        Small small)
+{
+    keepPicturesOutOfArenas();
+    m_owner.cancel();
+    std::string key = keyFor(source, bytes, points);
+    if (auto image = cg::ImageCache::shared().find(key)) {
+        shown(std::move(image));
+        return key;
+    }
+    const cg::Size pixels = pixelsFor(points);
+    if (small == Small::AtOnce) {
+        const auto [w, h] = cg::ImageCodec::storedSize(bytes);
+        if (double(w) * double(h) <= mainThreadPixels) {
+            auto image = decodeAtDrawnSize(bytes, pixels);
+            if (image)
+                cg::ImageCache::shared().insert(key, image);
+            shown(std::move(image));
+            return key;
+        }
+    }
+    m_owner.run([bytes = std::move(bytes), pixels] { return decodeAtDrawnSize(bytes, pixels); },
+        [key, shown = std::move(shown)](std::shared_ptr<cg::Image> image) {
+            if (image)
+                cg::ImageCache::shared().insert(key, image);
+            shown(std::move(image));
         });
-    });
+    return key;
 }

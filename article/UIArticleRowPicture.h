@@ -1,33 +1,44 @@
 #pragma once
-// A row's picture decoded at the size it is drawn. A picture stored small decodes at once on the
-// main thread (a cached face still shows while its row is being configured); a larger one is
-// decoded on a worker thread, shrunk while it is read, and reaches its handler on the main
-// queue, so a 14000-pixel face neither holds the main thread nor takes gigabytes.
-// Main thread only (the worker touches nothing but the bytes). Answers come in the order the
-// decodes were asked for in effect: a decode asked for later wins, and an earlier one that
-// finishes after it is dropped, as are the answers of decodes before `cancel`.
+// A row's picture decoded at the size it is drawn, on a worker, and kept in the program's cache
+// of decoded pictures (cg::ImageCache) under its source, its bytes and that size: a row that
+// shows the same picture again (scrolled back, reused, a reload) finds it at once, and what
+// stays in memory is what rows show plus the cache's budget, never the stored pictures.
+// A face stored small may decode at once on the main thread (`Small::AtOnce`): a cached face
+// still shows while its row is being configured.
+// Main thread only (the worker touches nothing but the bytes). The latest decode asked for wins:
+// each one drops the answers of those before it, as `cancel` and the owner's end do.
 // Failures: bytes that are no picture (or one the codec refuses) give the handler none.
 
 #include "platform/foundation/Forward.h"
+#include "platform/foundation/WorkOwner.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Size.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class UIArticleRowPicture {
 public:
     using Handler = std::function<void(std::shared_ptr<cg::Image>)>;
-    // Pictures of at most this many stored pixels decode on the main thread: a few
+    // Pictures of at most this many stored pixels may decode on the main thread: a few
     // milliseconds, within a frame.
     static constexpr double mainThreadPixels = 512.0 * 512.0;
+    enum class Small { OffMainThread, AtOnce };
 
-    UIArticleRowPicture();
-    // `points`: the size the picture is drawn at; the main screen's scale makes pixels of it.
-    void decode(ns::Bytes bytes, cg::Size points, Handler shown);
+    // `source` names where the bytes came from (an address, a writer); `points` the size the
+    // picture is drawn at, which the main screen's scale makes pixels of. `shown` runs before
+    // this returns when the cache holds the picture (or it is small and `small` says AtOnce),
+    // else on the main queue once a worker decoded it. Returns the picture's cache key.
+    std::string decode(const std::string& source, ns::Bytes bytes, cg::Size points, Handler shown,
+                       Small small = Small::OffMainThread);
     void cancel();
+    // A decode is on its way.
+    bool busy() const { return m_owner.busy(); }
+
+    // The key of the picture of `bytes` from `source` drawn at `points`.
+    static std::string keyFor(const std::string& source, const ns::Bytes& bytes, cg::Size points);
 
 private:
-    // The number of the latest decode asked for, shared with the answers on their way.
-    std::shared_ptr<unsigned> m_latest;
+    ns::WorkOwner m_owner;
 };

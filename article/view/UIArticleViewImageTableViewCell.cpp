@@ -6,12 +6,17 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCache.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "server/cache/PelkRequestManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// A decode that takes longer than this shows the spinner.
+constexpr double spinnerDelay = 0.2;
 
 float wholeNumber(const ns::Json& dictionary, const char* key)
 {
@@ -34,6 +39,14 @@ UIArticleViewImageTableViewCell::UIArticleViewImageTableViewCell(ui::TableViewCe
 {
 }
 
+UIArticleViewImageTableViewCell::~UIArticleViewImageTableViewCell()
+{
+    if (m_spinnerDelay)
+        m_spinnerDelay->invalidate();
+    for (auto& key : m_shownKeys)
+        cg::ImageCache::shared().remove(key);
+}
+
 void UIArticleViewImageTableViewCell::build()
 {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -45,7 +58,8 @@ void UIArticleViewImageTableViewCell::build()
     contentView()->addSubview(m_baseView);
 
     m_myImageView = ui::ImageView::make(cg::Rect(0, 0, size.width - 2 * m_space, size.height - m_space));
-    m_myImageView->setImage(PelkArticleResources::imageNamed(m_myBundle, "default"));
+    m_placeholder = PelkArticleResources::imageNamed(m_myBundle, "default");
+    m_myImageView->setImage(m_placeholder);
     m_myImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_myImageView->layer()->setCornerRadius(6);
     m_myImageView->layer()->setMasksToBounds(true);
@@ -56,6 +70,10 @@ void UIArticleViewImageTableViewCell::build()
     m_myTextView = UIArticleRowLayout::captionView(size.width - 2 * m_space);
     m_baseView->addSubview(m_myTextView);
 
+    m_spinner = ui::ActivityIndicatorView::make(ui::ActivityIndicatorViewStyle::Medium);
+    m_spinner->setHidesWhenStopped(true);
+    m_baseView->addSubview(m_spinner);
+
     addConstraint(ui::LayoutConstraint::constraintWithItem(sharedView(), ui::LayoutConstraint::Attribute::Height,
         ui::LayoutConstraint::Relation::GreaterThanOrEqual, m_baseView, ui::LayoutConstraint::Attribute::Height, 1,
         m_space + 12));
@@ -65,6 +83,8 @@ void UIArticleViewImageTableViewCell::setImageDictionary(const ns::Json& imageDi
 {
     m_imageDictionary = imageDictionary;
     ++m_generation;
+    m_picture.cancel(); // answers for the earlier image would be dropped anyway
+    stopSpinner();
     refreshFrame();
     // After the caller has returned, as the row's loads always begin.
     ns::dispatchMain([weak = weakSelf(), generation = m_generation] {
@@ -104,6 +124,49 @@ void UIArticleViewImageTableViewCell::refreshFrame()
     }
     m_myTextView->setFrame(cg::Rect(0, picture.maxY(), rowWidth, captionHeight));
     m_baseView->setFrame(cg::Rect(m_space, m_space, rowWidth, picture.size.height + captionHeight));
+    m_spinner->setCenter(cg::Point(picture.midX(), picture.midY()));
+}
+
+void UIArticleViewImageTableViewCell::didMoveToWindow()
+{
+    ui::TableViewCell::didMoveToWindow();
+    if (!m_myImageView)
+        return;
+    if (window())
+        takeBackPicture();
+    else
+        giveUpPicture();
+}
+
+void UIArticleViewImageTableViewCell::giveUpPicture()
+{
+    m_picture.cancel();
+    stopSpinner();
+    if (m_shownKey.empty())
+        return;
+    m_gaveUp = true;
+    m_myImageView->setImage(m_placeholder);
+}
+
+void UIArticleViewImageTableViewCell::takeBackPicture()
+{
+    if (!m_gaveUp)
+        return;
+    m_gaveUp = false;
+    if (auto image = cg::ImageCache::shared().find(m_shownKey)) {
+        m_myImageView->setImage(std::move(image));
+        return;
+    }
+    // Let go of by the cache meanwhile: decoded again from the cached bytes, while the row
+    // still shows the image they belong to (another one's loads bring their own picture).
+    const bool current = m_shownSource == NSArticleRecord::stringForKey(m_imageDictionary, "image")
+        || m_shownSource == NSArticleRecord::stringForKey(m_imageDictionary, "thumbnail");
+    auto bytes = current ? PelkRequestManager::defaultPelkRequestManager().cached(m_shownSource) : std::nullopt;
+    const std::string source = m_shownSource;
+    m_shownSource.clear();
+    m_shownKey.clear();
+    if (bytes)
+        showPicture(source, *bytes);
 }
 
 void UIArticleViewImageTableViewCell::loadThumbnail()
@@ -116,10 +179,10 @@ void UIArticleViewImageTableViewCell::loadThumbnail()
             if (!self || self->m_generation != generation)
                 return;
             if (updated && !self->m_fullImageHasCompleted && data)
-                self->showPicture(*data);
+                self->showPicture(NSArticleRecord::stringForKey(self->m_imageDictionary, "thumbnail"), *data);
         });
     if (cached)
-        showPicture(*cached);
+        showPicture(NSArticleRecord::stringForKey(m_imageDictionary, "thumbnail"), *cached);
     loadFullImage();
 }
 
@@ -134,22 +197,64 @@ void UIArticleViewImageTableViewCell::loadFullImage()
             if (!self || self->m_generation != generation)
                 return;
             if (updated && data)
-                self->showPicture(*data);
+                self->showPicture(NSArticleRecord::stringForKey(self->m_imageDictionary, "image"), *data);
             self->m_fullImageHasCompleted = true;
         });
     if (cached)
-        showPicture(*cached);
+        showPicture(NSArticleRecord::stringForKey(m_imageDictionary, "image"), *cached);
 }
 
-void UIArticleViewImageTableViewCell::showPicture(const ns::Bytes& bytes)
+void UIArticleViewImageTableViewCell::showPicture(const std::string& source, const ns::Bytes& bytes)
 {
     auto weak = weakSelf();
     const unsigned generation = m_generation;
-    m_picture.decode(bytes, m_myImageView->frame().size, [weak, generation](std::shared_ptr<cg::Image> image) {
+    const cg::Size points = m_myImageView->frame().size;
+    const std::string key = UIArticleRowPicture::keyFor(source, bytes, points);
+    // The picture shown already (the row scrolled back, a reload): nothing to decode.
+    if (!m_gaveUp && source == m_shownSource && key == m_shownKey) {
+        m_picture.cancel();
+        stopSpinner();
+        return;
+    }
+    m_picture.decode(source, bytes, points, [weak, generation, source, key](std::shared_ptr<cg::Image> image) {
         auto self = weak.lock();
-        if (self && image && self->m_generation == generation)
-            self->m_myImageView->setImage(std::move(image));
+        if (!self)
+            return;
+        self->stopSpinner();
+        if (image && self->m_generation == generation)
+            self->setPicture(std::move(image), source, key);
     });
+    if (!m_picture.busy() || m_spinnerDelay)
+        return;
+    m_spinnerDelay = ns::Timer::scheduled(spinnerDelay, false, [weak](ns::Timer&) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_spinnerDelay.reset();
+        if (self->m_picture.busy() && self->window())
+            self->m_spinner->startAnimating();
+    });
+}
+
+void UIArticleViewImageTableViewCell::setPicture(std::shared_ptr<cg::Image> image, const std::string& source,
+                                                 const std::string& key)
+{
+    m_myImageView->setImage(std::move(image));
+    m_shownSource = source;
+    m_shownKey = key;
+    if (std::find(m_shownKeys.begin(), m_shownKeys.end(), key) == m_shownKeys.end())
+        m_shownKeys.push_back(key);
+    m_gaveUp = false;
+}
+
+void UIArticleViewImageTableViewCell::stopSpinner()
+{
+    if (m_spinnerDelay) {
+        m_spinnerDelay->invalidate();
+        m_spinnerDelay.reset();
+    }
+    if (m_spinner)
+        m_spinner->stopAnimating();
 }
 
 std::weak_ptr<UIArticleViewImageTableViewCell> UIArticleViewImageTableViewCell::weakSelf()

@@ -2,6 +2,8 @@
 #include "article/tests/rows/RowsTestSupport.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/ImageCache.h"
+#include "platform/graphics/ImageCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,9 @@ protected:
         return {{"thumbnail", server.url("/" + name + "_thumb.png")}, {"image", server.url("/" + name + ".png")},
             {"image_width", 400}, {"image_height", 300}};
     }
+
+    // The full image's handler came and no decode is on its way: what the row shows is final.
+    static bool loaded(const UIArticleViewImageTableViewCell& row) { return row.fullImageHasCompleted() && !row.decoding(); }
 
     RowWindow window;
     PelkCacheTestServer server;
@@ -139,7 +144,7 @@ TEST_F(ImageRowTest, CachedFullImageWinsOverCachedThumbnailOnceTheLoadsHaveRun)
     row->setImageDictionary(image("a"));
     // The loads are queued: nothing has changed when the setter returns.
     EXPECT_EQ(row->myImageView()->image(), placeholder);
-    ASSERT_TRUE(waitFor([&] { return row->fullImageHasCompleted(); }));
+    ASSERT_TRUE(waitFor([&] { return loaded(*row); }));
     EXPECT_TRUE(uitest::near(colourOf(row->myImageView()->image()), blue));
     // Fresh copies: nothing went to the server after the priming.
     EXPECT_EQ(server.requestCount("/a_thumb.png"), 1);
@@ -156,7 +161,7 @@ TEST_F(ImageRowTest, ThumbnailArrivingAfterTheFullImageDoesNotReplaceIt)
     auto row = makeRow();
     row->setImageDictionary({{"thumbnail", slow.url("/late_thumb.png")}, {"image", server.url("/late.png")}});
 
-    ASSERT_TRUE(waitFor([&] { return row->fullImageHasCompleted(); }));
+    ASSERT_TRUE(waitFor([&] { return loaded(*row); }));
     EXPECT_TRUE(uitest::near(colourOf(row->myImageView()->image()), blue));
     slow.release();
     ASSERT_TRUE(waitFor([&] { return PelkRequestManager::defaultPelkRequestManager().cached(slow.url("/late_thumb.png")).has_value(); }));
@@ -176,7 +181,7 @@ TEST_F(ImageRowTest, ThumbnailShowsWhileTheFullImageIsOnItsWay)
     ASSERT_TRUE(waitFor([&] { return uitest::near(colourOf(row->myImageView()->image()), red); }));
     EXPECT_FALSE(row->fullImageHasCompleted());
     slow.release();
-    ASSERT_TRUE(waitFor([&] { return row->fullImageHasCompleted(); }));
+    ASSERT_TRUE(waitFor([&] { return loaded(*row); }));
     EXPECT_TRUE(uitest::near(colourOf(row->myImageView()->image()), blue));
 }
 
@@ -198,7 +203,7 @@ TEST_P(ImageRowFailureTest, LeavesThePlaceholder)
     auto placeholder = row->myImageView()->image();
     row->setImageDictionary(image("c"));
 
-    ASSERT_TRUE(waitFor([&] { return row->fullImageHasCompleted(); }));
+    ASSERT_TRUE(waitFor([&] { return loaded(*row); }));
     EXPECT_EQ(server.requestCount("/c.png"), 1);
     EXPECT_EQ(row->myImageView()->image(), placeholder);
 }
@@ -218,7 +223,7 @@ TEST_F(ImageRowTest, ReusedRowLaysOutAndLoadsItsNewImage)
     server.setReply("/second.png", reply(200, solidPNG(blue)));
     auto row = makeRow();
     row->setImageDictionary(image("first"));
-    ASSERT_TRUE(waitFor([&] { return row->fullImageHasCompleted(); }));
+    ASSERT_TRUE(waitFor([&] { return loaded(*row); }));
 
     auto second = image("second");
     second["image_width"] = 1000;
@@ -243,13 +248,95 @@ TEST_F(ImageRowTest, LateAnswerForAnEarlierImageDoesNotShowInTheReusedRow)
     row->setImageDictionary({{"thumbnail", slow.url("/old_thumb.png")}, {"image", slow.url("/old.png")}});
     settle(0.05); // the old loads are under way
     row->setImageDictionary(image("new"));
-    ASSERT_TRUE(waitFor([&] { return row->fullImageHasCompleted(); }));
+    ASSERT_TRUE(waitFor([&] { return loaded(*row); }));
     EXPECT_TRUE(uitest::near(colourOf(row->myImageView()->image()), blue));
 
     slow.release();
     ASSERT_TRUE(waitFor([&] { return PelkRequestManager::defaultPelkRequestManager().cached(slow.url("/old.png")).has_value(); }));
     settle();
     EXPECT_TRUE(uitest::near(colourOf(row->myImageView()->image()), blue));
+}
+
+
+// A large photo, as a phone stores it: a gradient, so that it is a real JPEG of its size.
+std::string largeJPEG(int width, int height)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto* p = &rgba[(std::size_t(y) * width + x) * 4];
+            p[0] = std::uint8_t(255 * x / width);
+            p[1] = std::uint8_t(255 * y / height);
+            p[2] = 200;
+            p[3] = 255;
+        }
+    auto jpeg = cg::ImageCodec::encodeJPEG(*cg::Bitmap::fromRGBA(width, height, rgba.data(), false), 0.8);
+    return std::string(jpeg->begin(), jpeg->end());
+}
+
+TEST_F(ImageRowTest, APhotoIsDecodedAtTheSizeItIsDrawn)
+{
+    primeCache(server, "/photo_thumb.jpg", server.url("/photo_thumb.jpg"), largeJPEG(320, 240), true);
+    primeCache(server, "/photo.jpg", server.url("/photo.jpg"), largeJPEG(4032, 3024), true);
+    auto row = makeRow();
+    row->setImageDictionary({{"thumbnail", server.url("/photo_thumb.jpg")}, {"image", server.url("/photo.jpg")},
+        {"image_width", 4032}, {"image_height", 3024}});
+    ASSERT_TRUE(waitFor([&] { return loaded(*row) && row->myImageView()->image()->size().width > 320; }));
+
+    // Drawn at 1000 x 750 points: libjpeg's quarter, not the 47 MB of the stored pixels.
+    auto& bitmap = row->myImageView()->image()->CGImage();
+    EXPECT_GE(bitmap->width(), 1000);
+    EXPECT_LT(bitmap->width(), 2000);
+    EXPECT_LT(bitmap->height(), 1500);
+    EXPECT_FALSE(row->spinner()->isAnimating());
+}
+
+TEST_F(ImageRowTest, OutOfTheWindowTheRowGivesItsPictureUpAndTakesItBackWhenShownAgain)
+{
+    primeCache(server, "/d_thumb.png", server.url("/d_thumb.png"), solidPNG(red), true);
+    primeCache(server, "/d.png", server.url("/d.png"), solidPNG(blue), true);
+    auto row = makeRow();
+    auto placeholder = row->myImageView()->image();
+    row->setImageDictionary(image("d"));
+    ASSERT_TRUE(waitFor([&] { return loaded(*row); }));
+    ASSERT_TRUE(uitest::near(colourOf(row->myImageView()->image()), blue));
+
+    // Each turn: out of the window, the placeholder; back in, the picture. The second turn finds
+    // the cache emptied meanwhile and decodes the cached bytes again, sending nothing.
+    for (bool cacheEmptied : {false, true}) {
+        SCOPED_TRACE(cacheEmptied ? "cache emptied" : "cache kept");
+        row->removeFromSuperview();
+        EXPECT_EQ(row->myImageView()->image(), placeholder);
+        if (cacheEmptied)
+            cg::ImageCache::shared().removeAll();
+        window.show(row);
+        if (!cacheEmptied) {
+            EXPECT_TRUE(uitest::near(colourOf(row->myImageView()->image()), blue)) << "not taken back at once";
+        }
+        ASSERT_TRUE(waitFor([&] { return !row->decoding() && uitest::near(colourOf(row->myImageView()->image()), blue); }));
+    }
+    EXPECT_EQ(server.requestCount("/d.png"), 1);
+}
+
+TEST_F(ImageRowTest, ARowThatGoesTakesItsPicturesOutOfTheCache)
+{
+    primeCache(server, "/e_thumb.png", server.url("/e_thumb.png"), solidPNG(red), true);
+    primeCache(server, "/e.png", server.url("/e.png"), solidPNG(blue), true);
+    primeCache(server, "/f_thumb.png", server.url("/f_thumb.png"), solidPNG(green), true);
+    primeCache(server, "/f.png", server.url("/f.png"), solidPNG(green), true);
+    const std::size_t before = cg::ImageCache::shared().count();
+    {
+        auto row = makeRow();
+        // Two images in turn, as a reused row shows them: both stay cached while the row lives,
+        // so scrolling back finds them.
+        row->setImageDictionary(image("e"));
+        ASSERT_TRUE(waitFor([&] { return loaded(*row) && uitest::near(colourOf(row->myImageView()->image()), blue); }));
+        row->setImageDictionary(image("f"));
+        ASSERT_TRUE(waitFor([&] { return loaded(*row) && uitest::near(colourOf(row->myImageView()->image()), green); }));
+        EXPECT_GE(cg::ImageCache::shared().count(), before + 2);
+        row->removeFromSuperview();
+    }
+    EXPECT_EQ(cg::ImageCache::shared().count(), before);
 }
 
 }
