@@ -46,7 +46,8 @@ double pixelsOf(const cg::Image& picture)
 
 // The picture as the crop draws it: no side longer than twice the screen's longer one (the
 // picture fitted into the hole is smaller still, and zoomed in twice it stays sharp), shrunk by a
-// whole factor with its scale raised as much, so that it has the same size in points. Each zoom
+// whole factor with its scale (pixels per point) lowered as much, so that it has the same size
+// in points. Each zoom
 // step draws it afresh, and from a camera's full picture that took seconds on the main thread.
 std::shared_ptr<cg::Image> shownCopy(const std::shared_ptr<cg::Image>& upright, cg::Size screen)
 {
@@ -61,7 +62,7 @@ std::shared_ptr<cg::Image> shownCopy(const std::shared_ptr<cg::Image>& upright, 
     auto reduced = cg::BitmapTransform::reduced(bitmap, factor);
     if (!reduced)
         return upright;
-    return cg::Image::imageWithCGImage(reduced, upright->scale() * factor, cg::ImageOrientation::up);
+    return cg::Image::imageWithCGImage(reduced, upright->scale() / factor, cg::ImageOrientation::up);
 }
 
 

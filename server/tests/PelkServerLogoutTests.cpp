@@ -23,10 +23,9 @@ public:
     {
         if (geteuid() != 0)
             return true;
-        struct stat mine {}, init {};
-        const char* flag = std::getenv("PELK_OWN_MOUNT_NAMESPACE");
-        if (flag && std::string(flag) == "1" && stat("/proc/self/ns/mnt", &mine) == 0 && stat("/proc/1/ns/mnt", &init) == 0
-            && mine.st_ino != init.st_ino)
+        struct stat mine {};
+        const char* outer = std::getenv("PELK_OUTER_MOUNT_NAMESPACE");
+        if (outer && *outer && stat("/proc/self/ns/mnt", &mine) == 0 && std::to_string(mine.st_ino) != outer)
             return true;
         *why = "root, and no mount namespace of the test's own to make a folder read-only in";
         return false;
@@ -42,11 +41,18 @@ public:
             return;
         }
         // The file's own mount stays writable inside the read-only folder's.
-        if (m_fileWritable)
-            EXPECT_EQ(mount(m_file.c_str(), m_file.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-        EXPECT_EQ(mount(m_folder.c_str(), m_folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr), 0) << std::strerror(errno);
-        EXPECT_EQ(mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+        auto made = [this](int result) {
+            if (result != 0)
+                m_error = std::strerror(errno);
+            return result == 0;
+        };
+        if (m_fileWritable && !made(mount(m_file.c_str(), m_file.c_str(), nullptr, MS_BIND, nullptr)))
+            return;
+        made(mount(m_folder.c_str(), m_folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr))
+            && made(mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
     }
+    // Why the folder could not be made read-only; empty when it is.
+    const std::string& error() const { return m_error; }
     ~ReadOnlyFolder()
     {
         if (geteuid() != 0) {
@@ -64,6 +70,7 @@ public:
 private:
     std::string m_folder, m_file;
     bool m_fileWritable;
+    std::string m_error;
 };
 
 // The login cookies the file holds, as the next start reads them.
@@ -105,7 +112,7 @@ TEST_F(PelkServerLogout, InAReadOnlyHomeItHoldsAtTheNextStartOrSaysItFailed)
         std::optional<std::string> error;
         {
             ReadOnlyFolder readOnly(ns::homeDirectory(), file, c.fileWritable);
-            ASSERT_FALSE(::testing::Test::HasFailure());
+            ASSERT_EQ(readOnly.error(), "");
             server().logoutWithHandler([&](bool ok, std::optional<std::string> text) {
                 ++calls;
                 success = ok;

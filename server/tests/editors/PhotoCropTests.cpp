@@ -635,6 +635,7 @@ TEST(CropView, LateAnswersOfTheWorkerAreDropped)
     view->setDelegate(receiver);
     view->setSource_image(croptest::gradient(3000, 2000));
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
+    ASSERT_TRUE(croptest::waitForSlide(*view));
     view->done_button_action();
     ASSERT_TRUE(view->isBusy());
     std::weak_ptr<UISelectImageDemoView> gone = view;
