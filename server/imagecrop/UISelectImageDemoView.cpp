@@ -44,18 +44,17 @@ double pixelsOf(const cg::Image& picture)
     return double(picture.CGImage()->width()) * picture.CGImage()->height();
 }
 
-// The picture as the crop draws it: no side longer than twice the screen's longer one (the
-// picture fitted into the hole is smaller still, and zoomed in twice it stays sharp), shrunk by a
-// whole factor with its scale (pixels per point) lowered as much, so that it has the same size
-// in points. Each zoom
-// step draws it afresh, and from a camera's full picture that took seconds on the main thread.
+// The picture as the crop draws it: no side longer than the screen's longer one (the picture
+// fitted into the hole is about half that, so zoomed in twice it stays sharp), shrunk by a whole
+// factor with its scale (pixels per point) lowered as much, so that it has the same size in
+// points. Each zoom step draws it afresh, from a camera's full picture on the main thread.
 std::shared_ptr<cg::Image> shownCopy(const std::shared_ptr<cg::Image>& upright, cg::Size screen)
 {
     if (!upright)
         return nullptr;
     const auto& bitmap = upright->CGImage();
     const double longest = std::max(bitmap->width(), bitmap->height());
-    const double wanted = 2 * std::max({screen.width, screen.height, 1.0});
+    const double wanted = std::max({screen.width, screen.height, 1.0});
     const int factor = int(std::ceil(longest / wanted));
     if (factor <= 1)
         return upright;

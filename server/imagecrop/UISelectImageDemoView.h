@@ -63,8 +63,10 @@ public:
     const std::shared_ptr<ui::Button>& rotate_button() const { return m_rotateButton; }
     const std::shared_ptr<ns::Bundle>& my_bundle() const { return m_myBundle; }
     const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return m_spinner; }
-    // Whether the picture's shown copy, a cut or a turn is under way on the worker thread.
+    // Whether the picture's shown copy, a cut or a turn is under way on the worker thread, or
+    // the selector encodes the cut: the spinner turns and the buttons wait.
     bool isBusy() const { return m_busy; }
+    void setBusy(bool busy);
 
     // An upright copy (the picture itself when it is already upright).
     static std::shared_ptr<cg::Image> fixOrientation(const std::shared_ptr<cg::Image>& image);
@@ -86,7 +88,6 @@ private:
     void build();
     void placeButtons();
     void deliver(const std::shared_ptr<cg::Image>& cropped);
-    void setBusy(bool busy);
     struct Prepared;
     // Lays the view out for a picture of `size` points: `upright` is cropped (none until the
     // worker has it), `shown` is drawn.

@@ -287,7 +287,7 @@ TEST(CropView, APictureThatDoesNotFillTheRoundHoleGivesASquareFaceWithItsCircleR
     selector->openImageSelectorView(photo);
     ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
     selector->demo_view()->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
-    ASSERT_TRUE(owner->data);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return owner->data.has_value(); }, 30));
 
     auto delivered = cg::Image::imageWithData(*owner->data);
     ASSERT_TRUE(delivered);
@@ -517,13 +517,13 @@ TEST(CropView, ACameraSizedPictureIsCutAndTurnedOnAWorkerWhileASpinnerTurns)
     ASSERT_TRUE(croptest::waitForSlide(*view));
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
     EXPECT_FALSE(view->spinner()->isAnimating());
-    // Drawn from a copy no longer than twice the screen's longer side, of the same size in
+    // Drawn from a copy no longer than the screen's longer side (844), of the same size in
     // points; the cut keeps every pixel.
     const auto& shown = view->image_view()->image();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->size(), cg::Size(3000, 2000));
-    EXPECT_EQ(shown->CGImage()->width(), 1500u);
-    EXPECT_EQ(shown->CGImage()->height(), 1000u);
+    EXPECT_EQ(shown->CGImage()->width(), 750u);
+    EXPECT_EQ(shown->CGImage()->height(), 500u);
     EXPECT_EQ(view->source_image(), camera);
 
     view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
