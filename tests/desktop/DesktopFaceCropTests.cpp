@@ -154,7 +154,12 @@ TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromZoomAndTur
     click(pointOf(*crop->rotate_button()));
     ASSERT_TRUE(waitFor([&] { return crop->source_image() && crop->source_image()->size() == cg::Size(4000, 6000); }, 60))
         << "the turn never came";
-    ASSERT_TRUE(waitFor([&] { return !crop->isBusy() && !window().needsDisplay(); }, 60));
+    // Laid out afresh, the turned picture slides to the hole's corner; Done cuts where it ends.
+    ASSERT_TRUE(waitFor([&] {
+        const cg::Point offset = crop->scroll_view()->contentOffset();
+        return !crop->isBusy() && std::abs(offset.x + hole.minX()) < 1e-6 && std::abs(offset.y + hole.minY()) < 1e-6
+            && !window().needsDisplay();
+    }, 60)) << "the turned picture never settled";
     click(pointOf(*crop->done_button()));
     ASSERT_TRUE(waitFor([&] { return !details->imageselector()->superview(); }, 60)) << "Done did not close the crop";
     ASSERT_TRUE(waitFor([&] { return details->user() && details->user()->face(); })) << "no face taken";
