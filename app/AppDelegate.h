@@ -45,7 +45,7 @@ public:
     void didReceiveRemoteNotification(const ns::Json& userInfo, std::function<void(un::BackgroundFetchResult)> completion) override;
     // Everything after the first "articleID=" (not at the very start) is the id; always true.
     bool openURL(const std::string& url) override;
-    // An id that is missing, null or empty names no article and opens nothing.
+    // Only a non-empty text or a whole number names an article; anything else opens nothing.
     void openArticle(const ns::Json& articleID);
 
     std::shared_ptr<ui::Window> window() const override { return m_window; }

@@ -32,8 +32,12 @@ bool AppDelegate::openURL(const std::string& url)
 
 void AppDelegate::openArticle(const ns::Json& articleID)
 {
-    // The screen would load the path of no article and stand empty under an error.
-    if (articleID.is_null() || (articleID.is_string() && articleID.get<std::string>().empty()))
+    // An id is a text or a whole number as it was sent. Anything else would load the path of
+    // no article (a list, an object, an empty text) or of another one: `true` reads as 1, and a
+    // number too large for 64 bits arrives as a float already rounded to a neighbour.
+    const bool usable = (articleID.is_string() && !articleID.get<std::string>().empty())
+        || articleID.is_number_integer();
+    if (!usable)
         return;
     auto screen = std::make_shared<UIArticleViewController>();
     screen->openArticleID(articleID, std::string(), std::string());

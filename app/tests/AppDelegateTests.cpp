@@ -3,6 +3,7 @@
 // the File menu's Home Folder entry, and the removal of what a killed run left half-written.
 #include "AppTestSupport.h"
 
+#include "article/edit/UIArticleEditCopyJournal.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/AlertController.h"
@@ -247,8 +248,8 @@ TEST_F(AppLaunch, HomeFolderEntryOfTheFileMenu)
 }
 
 // A killed run leaves what its writers had not finished: a conversion's temporary beside its
-// output in Documents and an atomic write's temporary beside a cache entry's file. The next
-// start removes exactly those; a file of the same name made otherwise (a saved attachment, a
+// output in Documents, an atomic write's temporary beside a cache entry's file, and the movie
+// copies its editor's journal names. The next start removes exactly those; a file of the same name made otherwise (a saved attachment, a
 // user's own file in a folder of their own) or of a near name stays.
 TEST_F(AppLaunch, LeftoversOfAKilledRunGoAtStartAndLookAlikesStay)
 {
@@ -294,6 +295,12 @@ TEST_F(AppLaunch, LeftoversOfAKilledRunGoAtStartAndLookAlikesStay)
         own(fs::path(entry).parent_path().string() + "/.notes.txt.Ab12Cd", privateMode),
     };
     fs::create_directories(documents + "/folder.mp4.partial-Ab12Cd");
+    // The movie copies an editor made for a save the killed run never finished, as its journal
+    // names them, beside a movie of the same kind that the journal does not name.
+    const std::string converted = own(documents + "/IMG_0002.mp4", privateMode);
+    const std::string copied = own(documents + "/holiday copy.mov", privateMode);
+    const std::string unnamed = own(documents + "/IMG_0003.mp4", privateMode);
+    ASSERT_TRUE(ns::FileManager::writeString(UIArticleEditCopyJournal::journalPath(), converted + "\n" + copied + "\n", true));
 
     ns::LogCapture log;
     launch(log);
@@ -302,6 +309,11 @@ TEST_F(AppLaunch, LeftoversOfAKilledRunGoAtStartAndLookAlikesStay)
     for (const auto& path : kept)
         EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_TRUE(fs::is_directory(documents + "/folder.mp4.partial-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(converted)) << "a journaled copy outlived the start";
+    EXPECT_FALSE(fs::exists(copied)) << "a journaled copy outlived the start";
+    EXPECT_TRUE(fs::exists(unnamed)) << "a movie the journal does not name";
+    EXPECT_EQ(ns::FileManager::stringWithContentsOfFile(UIArticleEditCopyJournal::journalPath()).value_or("?"), "");
+    fs::remove(unnamed);
     for (const auto& path : kept)
         fs::remove(path);
     fs::remove_all(documents + "/mine");

@@ -74,6 +74,18 @@ TEST_F(ArticleRouting, NotificationPayloads)
              {"no custom", R"({"aps": {"articleID": 5}})", std::nullopt},
              {"no id", R"({"aps": {"custom": {}}})", std::nullopt},
              {"null id", R"({"aps": {"custom": {"articleID": null}}})", std::nullopt},
+             {"largest 64-bit id", R"({"aps": {"custom": {"articleID": 18446744073709551615}}})",
+                 "/article/article_18446744073709551615_json.html"},
+             {"negative id", R"({"aps": {"custom": {"articleID": -3}}})", "/article/article_-3_json.html"},
+             // Hostile ids: none of them names an article as it was sent.
+             {"empty text", R"({"aps": {"custom": {"articleID": ""}}})", std::nullopt},
+             {"list", R"({"aps": {"custom": {"articleID": [12]}}})", std::nullopt},
+             {"object", R"({"aps": {"custom": {"articleID": {"id": 12}}}})", std::nullopt},
+             {"true", R"({"aps": {"custom": {"articleID": true}}})", std::nullopt},
+             {"false", R"({"aps": {"custom": {"articleID": false}}})", std::nullopt},
+             {"past 2^64, rounded on parsing", R"({"aps": {"custom": {"articleID": 18446744073709551617}}})", std::nullopt},
+             {"fraction", R"({"aps": {"custom": {"articleID": 12.5}}})", std::nullopt},
+             {"exponent", R"({"aps": {"custom": {"articleID": 1e3}}})", std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
         auto nav = navigation();

@@ -12,7 +12,7 @@ UIArticleEditCopyJournal& UIArticleEditCopyJournal::shared()
     static UIArticleEditCopyJournal* journal = [] {
         auto* made = new UIArticleEditCopyJournal;
         // At the program's end an editor still open can save nothing more.
-        std::atexit([] { shared().removeRecorded(true); });
+        std::atexit([] { shared().removeRecorded(MissingCopies::keepForNextStart); });
         return made;
     }();
     return *journal;
@@ -60,7 +60,7 @@ void UIArticleEditCopyJournal::forget(const std::string& path)
     save();
 }
 
-int UIArticleEditCopyJournal::removeRecorded(bool keepMissing)
+int UIArticleEditCopyJournal::removeRecorded(MissingCopies missing)
 {
     // What the file holds too: lines of a run that ended after this one read it.
     load();
@@ -74,7 +74,7 @@ int UIArticleEditCopyJournal::removeRecorded(bool keepMissing)
             continue;
         auto attributes = ns::FileManager::attributesOfItem(path);
         if (!attributes) {
-            if (keepMissing)
+            if (missing == MissingCopies::keepForNextStart)
                 kept.push_back(path);
             continue;
         }

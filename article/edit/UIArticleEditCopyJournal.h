@@ -20,10 +20,15 @@ public:
     void record(const std::string& path);
     // The copy went (uploaded and removed, removed, or never made).
     void forget(const std::string& path);
-    // Removes every copy written down, by this run or a killed one, and empties the journal;
-    // the number of files removed. With `keepMissing`, the lines of copies not there (yet: a
-    // conversion still writing at the program's end) stay for the next start.
-    int removeRecorded(bool keepMissing = false);
+    // What becomes of a line whose copy is not there.
+    enum class MissingCopies {
+        forget,
+        // A conversion may still be writing it (the program's end): the next start looks again.
+        keepForNextStart,
+    };
+    // Removes every copy written down, by this run or a killed one, and empties the journal
+    // but for the missing copies `missing` keeps; the number of files removed.
+    int removeRecorded(MissingCopies missing = MissingCopies::forget);
 
     const std::vector<std::string>& recorded() const { return m_paths; }
     static std::string journalPath();

@@ -124,12 +124,21 @@ void CookieJar::save(bool force)
         ns::log("Cookies could not be written to %s: %s", m_file.c_str(), std::strerror(errno));
 }
 
-void CookieJar::clear()
+std::optional<std::string> CookieJar::clear()
 {
+    if (unlink(m_file.c_str()) != 0 && errno != ENOENT) {
+        const int removing = errno;
+        const int fd = open(m_file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            std::string error = "Cookies could not be removed from " + m_file + ": " + std::strerror(removing);
+            ns::logLine(error);
+            return error;
+        }
+        close(fd);
+    }
     curl_easy_setopt(m_control, CURLOPT_COOKIELIST, "ALL");
     m_saved.clear();
-    if (unlink(m_file.c_str()) != 0 && errno != ENOENT)
-        ns::log("Cookies could not be removed from %s: %s", m_file.c_str(), std::strerror(errno));
+    return std::nullopt;
 }
 
 } // namespace ns::detail

@@ -5,6 +5,7 @@
 // atomically; cookies without an expiry (session cookies) stay in memory, as on the platform.
 // Owned by the session's worker thread; no locks, since no other thread touches the handles.
 
+#include <optional>
 #include <string>
 
 typedef void CURL;
@@ -21,8 +22,10 @@ public:
     void attach(CURL* easy) const;
     // Writes the file when the cookies to keep differ from what it holds; `force` writes anyway.
     void save(bool force = false);
-    // Forgets every cookie and removes the file.
-    void clear();
+    // Forgets every cookie and removes the file, or empties it where it cannot be removed (a
+    // read-only folder). Where neither can be done the cookies stay, in memory too, and the
+    // answer says why: forgotten only here, the login would come back at the next start.
+    std::optional<std::string> clear();
 
     const std::string& file() const { return m_file; }
 

@@ -194,13 +194,13 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, Dat
         std::move(completion), m_core->nextIdentifier.fetch_add(1));
 }
 
-void URLSession::reset(std::function<void()> completion)
+void URLSession::reset(std::function<void(std::optional<std::string> error)> completion)
 {
     URLSessionCore* core = m_core.get();
     m_core->post([core, completion = std::move(completion)] {
-        core->cookies.clear();
+        auto error = core->cookies.clear();
         if (completion)
-            completion();
+            completion(std::move(error));
     });
 }
 

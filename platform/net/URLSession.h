@@ -34,8 +34,9 @@ public:
     std::shared_ptr<URLSessionDataTask> dataTask(URLRequest request, DataTaskCompletion completion);
 
     // Empties the cookie store and removes its file (ends the login); `completion` runs on the
-    // worker once done. Any thread.
-    void reset(std::function<void()> completion);
+    // worker once done, with why the stored cookies could not be removed (then they all stay).
+    // Any thread.
+    void reset(std::function<void(std::optional<std::string> error)> completion);
     // Writes the cookies to their file; `completion` runs on the worker once done. Any thread.
     void flush(std::function<void()> completion);
 

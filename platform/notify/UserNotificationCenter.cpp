@@ -1,8 +1,8 @@
 #include "platform/notify/UserNotificationCenter.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WorkQueue.h"
 
 namespace un {
 
@@ -13,6 +13,14 @@ constexpr const char* statusKey = "AuthorizationStatus";
 constexpr const char* optionsKey = "AuthorizationOptions";
 
 ns::UserDefaults& defaults() { return ns::UserDefaults::suite(suiteName); }
+
+// The platform's own queue for the answers: one at a time, in the order they were given, never
+// on the caller's stack or the main thread, and no thread left running past the program's end.
+ns::WorkQueue& answers()
+{
+    static ns::WorkQueue queue("notification answers", 1);
+    return queue;
+}
 
 } // namespace
 
@@ -47,7 +55,7 @@ void UserNotificationCenter::store(const NotificationSettings& settings)
 
 void UserNotificationCenter::getNotificationSettingsWithCompletionHandler(SettingsHandler handler)
 {
-    ns::detachThread([this, handler = std::move(handler)] { handler(currentSettings()); });
+    answers().async([this, handler = std::move(handler)] { handler(currentSettings()); });
 }
 
 void UserNotificationCenter::requestAuthorizationWithOptions(AuthorizationOptions options, AuthorizationHandler handler)
@@ -56,7 +64,7 @@ void UserNotificationCenter::requestAuthorizationWithOptions(AuthorizationOption
     // once show one prompt after the other and the second sees the first's answer.
     ns::dispatchMain([this, options, handler = std::move(handler)]() mutable {
         auto answer = [handler](bool granted, std::optional<NotificationError> error) {
-            ns::detachThread([handler, granted, error] { handler(granted, error); });
+            answers().async([handler, granted, error] { handler(granted, error); });
         };
         NotificationSettings settings = currentSettings();
         if (settings.authorizationStatus != AuthorizationStatus::notDetermined) {

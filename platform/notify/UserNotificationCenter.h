@@ -3,7 +3,7 @@
 // the "UserNotifications" defaults suite, so it holds across launches; it starts undecided.
 // Asking while it is undecided shows the installed prompt on the main thread and stores the
 // user's answer; once decided, asking answers at once without a prompt. Both answers arrive on
-// a worker thread (never the caller's stack, never the main thread). Without an installed
+// a worker thread (never the caller's stack, never the main thread), one at a time in order. Without an installed
 // prompt nobody can answer: the request is refused with `noPrompt` and the status stays
 // undecided, so the next launch asks again. Any thread.
 

@@ -99,7 +99,9 @@ public:
         const std::optional<std::string>& refreshToken, const std::optional<std::string>& firstName,
         const std::optional<std::string>& lastName, const std::optional<std::string>& email,
         PelkLoginHandler handler);
-    // Resets the shared session (the login cookie goes with it); no request is sent.
+    // Resets the shared session (the login cookie goes with it); no request is sent. Where the
+    // stored login can be neither removed nor emptied, the handler gets (false, why) and the
+    // account stays signed in.
     void logoutWithHandler(PelkLogoutHandler handler);
     bool resetPassowrd(const std::optional<std::string>& email, PelkServerReplyHandler handler);
     bool canRegisterUserName(const std::optional<std::string>& name, PelkUserNameAvailableHandler handler);

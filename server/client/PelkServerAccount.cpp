@@ -163,8 +163,15 @@ void PelkServer::logoutWithHandler(PelkLogoutHandler handler)
 {
     m_logoutHandler = handler;
     // Each logout answers its own caller once, also when two resets overlap.
-    ns::URLSession::shared().reset([this, handler = std::move(handler)]() mutable {
-        ns::dispatchMain([this, handler = std::move(handler)] {
+    ns::URLSession::shared().reset([this, handler = std::move(handler)](std::optional<std::string> error) mutable {
+        ns::dispatchMain([this, handler = std::move(handler), error = std::move(error)] {
+            // The stored login stayed (a read-only home): the account is still signed in, here
+            // and at the next start, and nothing may say otherwise.
+            if (error) {
+                if (handler)
+                    handler(false, error);
+                return;
+            }
             m_currentUser = nullptr;
             announceCurrentUser();
             if (handler)

@@ -1,8 +1,7 @@
 #include "server/imagecrop/UISelectImageDemoView.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/BitmapTransform.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
@@ -27,9 +26,44 @@ constexpr double buttonHeight = 50;
 // The longest side of a cut, in pixels: eight times the account's 128-pixel face and more than
 // any hole on a screen shows.
 constexpr double maxCutSide = 1024;
-// Above this many pixels a cut or a turn goes to a worker thread while a spinner turns: a
-// camera's 24 megapixels take longer than a frame, a face-sized picture does not.
+// Above this many pixels the picture's shown copy, a cut and a turn go to a worker thread while
+// a spinner turns: a camera's 24 megapixels take longer than a frame, a face-sized picture does
+// not.
 constexpr double workerPixels = 1 << 20;
+
+// The crop's pixel work, one job at a time: a second camera picture never doubles the memory
+// held while the first one's copy is made.
+ns::WorkQueue& cropQueue()
+{
+    static ns::WorkQueue queue("face crop", 1);
+    return queue;
+}
+
+double pixelsOf(const cg::Image& picture)
+{
+    return double(picture.CGImage()->width()) * picture.CGImage()->height();
+}
+
+// The picture as the crop draws it: no side longer than the screen's longer one (the picture
+// fitted into the hole is about half that, so zoomed in twice it stays sharp), shrunk by a whole
+// factor with its scale (pixels per point) lowered as much, so that it has the same size in
+// points. Each zoom step draws it afresh, from a camera's full picture on the main thread.
+std::shared_ptr<cg::Image> shownCopy(const std::shared_ptr<cg::Image>& upright, cg::Size screen)
+{
+    if (!upright)
+        return nullptr;
+    const auto& bitmap = upright->CGImage();
+    const double longest = std::max(bitmap->width(), bitmap->height());
+    const double wanted = std::max({screen.width, screen.height, 1.0});
+    const int factor = int(std::ceil(longest / wanted));
+    if (factor <= 1)
+        return upright;
+    auto reduced = cg::BitmapTransform::reduced(bitmap, factor);
+    if (!reduced)
+        return upright;
+    return cg::Image::imageWithCGImage(reduced, upright->scale() / factor, cg::ImageOrientation::up);
+}
+
 
 // The hole's rectangle `crop` (the picture's points) as a picture of the hole's shape: what
 // covers the hole is copied pixel for pixel, the rest of the hole stays transparent. The face
@@ -86,6 +120,11 @@ std::shared_ptr<ui::Button> textButton(const char* title)
 
 }
 
+struct UISelectImageDemoView::Prepared {
+    std::shared_ptr<cg::Image> upright; // every pixel, for the cut and the next turn
+    std::shared_ptr<cg::Image> shown;
+};
+
 std::shared_ptr<UISelectImageDemoView> UISelectImageDemoView::make(const cg::Rect& frame)
 {
     auto view = std::shared_ptr<UISelectImageDemoView>(new UISelectImageDemoView(frame));
@@ -95,8 +134,11 @@ std::shared_ptr<UISelectImageDemoView> UISelectImageDemoView::make(const cg::Rec
 
 UISelectImageDemoView::UISelectImageDemoView(const cg::Rect& frame)
     : ui::View(frame)
+    , m_work(cropQueue())
 {
 }
+
+UISelectImageDemoView::~UISelectImageDemoView() = default;
 
 void UISelectImageDemoView::build()
 {
@@ -156,9 +198,10 @@ void UISelectImageDemoView::setFrame(const cg::Rect& frame)
         m_maskView->setFrame(inside);
     // The hole and the buttons go by the screen, which is the window: when the window is
     // resized under a shown crop, the crop is laid out afresh for it.
-    if (resized && m_sourceImage && superview()) {
+    if (resized && m_imageView && superview()) {
         m_maskView->setTarget_aspect_ratio(m_targetAspectRatio);
-        setSource_image(m_sourceImage);
+        // The pictures stay, and so does work under way for them.
+        layOut(m_pictureSize, m_sourceImage, m_imageView->image());
     }
 }
 
@@ -177,16 +220,40 @@ void UISelectImageDemoView::setRounded_mask(bool rounded)
 void UISelectImageDemoView::setSource_image(const std::shared_ptr<cg::Image>& image)
 {
     // Work under way for the picture before no longer lands here.
-    ++m_generation;
+    m_work.cancel();
     setBusy(false);
-    m_sourceImage = fixOrientation(image);
-    const cg::Size size = m_sourceImage ? m_sourceImage->size() : cg::Size();
+    if (!image || pixelsOf(*image) <= workerPixels) {
+        auto upright = fixOrientation(image);
+        layOut(upright ? upright->size() : cg::Size(), upright, upright);
+        return;
+    }
+    // The layout goes by the picture's size alone; its pixels follow from the worker. The
+    // upright copy is the picture itself when it is already upright.
+    const bool upright = image->imageOrientation() == cg::ImageOrientation::up;
+    layOut(image->size(), upright ? image : nullptr, nullptr);
+    const cg::Size screen = ui::Screen::mainScreen().bounds().size;
+    runOnWorker([image, screen] {
+        auto up = fixOrientation(image);
+        return Prepared{up, shownCopy(up, screen)};
+    });
+}
+
+void UISelectImageDemoView::show(const std::shared_ptr<cg::Image>& upright, const std::shared_ptr<cg::Image>& shown)
+{
+    m_sourceImage = upright;
+    m_imageView->setImage(shown);
+}
+
+void UISelectImageDemoView::layOut(cg::Size size, const std::shared_ptr<cg::Image>& upright, const std::shared_ptr<cg::Image>& shown)
+{
+    m_sourceImage = upright;
+    m_pictureSize = size;
     const double w = size.width, h = size.height;
     if (m_imageView)
         m_imageView->removeFromSuperview();
     m_scrollView->setContentSize(size);
     m_scrollView->setContentInset(cg::EdgeInsets(h / 2, w / 2, h / 2, w / 2));
-    m_imageView = ui::ImageView::make(m_sourceImage);
+    m_imageView = ui::ImageView::make(shown);
     m_imageView->setFrame(cg::Rect(0, 0, w, h));
     m_scrollView->addSubview(m_imageView);
     scroll_view_to_center();
@@ -273,13 +340,17 @@ void UISelectImageDemoView::rotate_button_action()
     if (m_busy)
         return;
     const auto source = m_sourceImage;
-    const auto& bitmap = source ? source->CGImage() : nullptr;
-    if (!bitmap || double(bitmap->width()) * bitmap->height() <= workerPixels) {
+    if (!source || pixelsOf(*source) <= workerPixels) {
         setSource_image(rotate_left(source));
         return;
     }
-    runOnWorker([source] { return rotate_left(source); },
-        [](UISelectImageDemoView& self, const std::shared_ptr<cg::Image>& turned) { self.setSource_image(turned); });
+    // The turned picture and its shown copy in one job; the view is laid out afresh when both
+    // are there, as setSource_image does.
+    const cg::Size screen = ui::Screen::mainScreen().bounds().size;
+    runOnWorker([source, screen] {
+        auto turned = rotate_left(source);
+        return Prepared{turned, shownCopy(turned, screen)};
+    }, true);
 }
 
 void UISelectImageDemoView::done_button_action()
@@ -294,8 +365,12 @@ void UISelectImageDemoView::done_button_action()
         hole.height() / z);
     const auto source = m_sourceImage;
     if (source && coveredPixels(*source, crop) > workerPixels) {
-        runOnWorker([source, crop] { return cutOut(source, crop); },
-            [](UISelectImageDemoView& self, const std::shared_ptr<cg::Image>& cropped) { self.deliver(cropped); });
+        setBusy(true);
+        m_work.run([source, crop] { return cutOut(source, crop); },
+            [this](std::shared_ptr<cg::Image> cropped) {
+                setBusy(false);
+                deliver(cropped);
+            });
         return;
     }
     deliver(source ? cutOut(source, crop) : nullptr);
@@ -308,21 +383,18 @@ void UISelectImageDemoView::deliver(const std::shared_ptr<cg::Image>& cropped)
         d->selectedImage(cropped);
 }
 
-void UISelectImageDemoView::runOnWorker(std::function<std::shared_ptr<cg::Image>()> work,
-    std::function<void(UISelectImageDemoView&, const std::shared_ptr<cg::Image>&)> done)
+void UISelectImageDemoView::runOnWorker(std::function<Prepared()> work, bool layOutAfresh)
 {
     setBusy(true);
-    const unsigned generation = m_generation;
-    std::weak_ptr<UISelectImageDemoView> weak = std::static_pointer_cast<UISelectImageDemoView>(sharedView());
-    ns::detachThread([work = std::move(work), done = std::move(done), weak, generation] {
-        auto result = work();
-        ns::dispatchMain([done, weak, generation, result] {
-            auto self = weak.lock();
-            if (!self || self->m_generation != generation)
-                return;
-            self->setBusy(false);
-            done(*self, result);
-        });
+    // The owner is a member: gone with the view, its answer is dropped.
+    m_work.run(std::move(work), [this, layOutAfresh](Prepared prepared) {
+        setBusy(false);
+        if (layOutAfresh) {
+            auto upright = prepared.upright;
+            layOut(upright ? upright->size() : cg::Size(), upright, prepared.shown);
+        } else {
+            show(prepared.upright, prepared.shown);
+        }
     });
 }
 

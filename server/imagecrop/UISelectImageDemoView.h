@@ -4,9 +4,11 @@
 // desktop) and turns it, and Done hands the hole's rectangle, as a new picture, to the
 // delegate: the part of the hole the picture does not cover stays transparent (none when the
 // hole lies wholly outside the picture); Cancel hands over none. The hole and the buttons follow the main screen's size, not the view's.
-// Main thread only; a cut or a turn of a large picture runs on a worker thread while a spinner
-// turns over the hole and the buttons wait.
+// Main thread only. The picture is drawn from a copy of about the screen's size; the cut and the
+// next turn use every pixel. For a large picture the copy, a cut and a turn are made on a
+// worker, one at a time, while a spinner turns over the hole and the buttons wait.
 
+#include "platform/foundation/WorkOwner.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
@@ -38,6 +40,7 @@ public:
 class UISelectImageDemoView : public ui::View, public ui::ScrollViewDelegate {
 public:
     static std::shared_ptr<UISelectImageDemoView> make(const cg::Rect& frame);
+    ~UISelectImageDemoView() override;
 
     std::shared_ptr<UISelectImageDemoViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UISelectImageDemoViewDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -60,8 +63,10 @@ public:
     const std::shared_ptr<ui::Button>& rotate_button() const { return m_rotateButton; }
     const std::shared_ptr<ns::Bundle>& my_bundle() const { return m_myBundle; }
     const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return m_spinner; }
-    // Whether a cut or a turn is under way on the worker thread.
+    // Whether the picture's shown copy, a cut or a turn is under way on the worker thread, or
+    // the selector encodes the cut: the spinner turns and the buttons wait.
     bool isBusy() const { return m_busy; }
+    void setBusy(bool busy);
 
     // An upright copy (the picture itself when it is already upright).
     static std::shared_ptr<cg::Image> fixOrientation(const std::shared_ptr<cg::Image>& image);
@@ -83,11 +88,13 @@ private:
     void build();
     void placeButtons();
     void deliver(const std::shared_ptr<cg::Image>& cropped);
-    void setBusy(bool busy);
-    // `work` on a worker thread, then `done` with its picture on the main thread, unless
-    // another picture was set in between.
-    void runOnWorker(std::function<std::shared_ptr<cg::Image>()> work,
-                     std::function<void(UISelectImageDemoView&, const std::shared_ptr<cg::Image>&)> done);
+    struct Prepared;
+    // Lays the view out for a picture of `size` points: `upright` is cropped (none until the
+    // worker has it), `shown` is drawn.
+    void layOut(cg::Size size, const std::shared_ptr<cg::Image>& upright, const std::shared_ptr<cg::Image>& shown);
+    void show(const std::shared_ptr<cg::Image>& upright, const std::shared_ptr<cg::Image>& shown);
+    // `work` on the crop's worker, then its pictures shown, or laid out afresh for them.
+    void runOnWorker(std::function<Prepared()> work, bool layOutAfresh = false);
 
     std::weak_ptr<UISelectImageDemoViewDelegate> m_delegate;
     std::shared_ptr<cg::Image> m_sourceImage;
@@ -103,5 +110,6 @@ private:
     std::shared_ptr<ns::Bundle> m_myBundle;
     std::shared_ptr<ui::ActivityIndicatorView> m_spinner;
     bool m_busy = false;
-    unsigned m_generation = 0;
+    cg::Size m_pictureSize;
+    ns::WorkOwner m_work;
 };

@@ -97,9 +97,27 @@ void UISelectImageView::openImageSelectorView(const std::shared_ptr<cg::Image>& 
 void UISelectImageView::selectedImage(const std::shared_ptr<cg::Image>& image)
 {
     auto keep = sharedView();
-    std::optional<ns::Bytes> data;
-    if (image)
-        data = cg::ImagePNGRepresentation(image);
+    if (m_encoding.busy())
+        return;
+    // A cut of up to 1024 x 1024 took a third of a second to encode on the main thread; the
+    // crop stays, busy, until its bytes are there.
+    if (image && double(image->CGImage()->width()) * image->CGImage()->height() > encodeOnWorkerPixels) {
+        if (m_demoView)
+            m_demoView->setBusy(true);
+        m_encoding.run([image] { return cg::ImagePNGRepresentation(image); },
+            [this](std::optional<ns::Bytes> data) {
+                auto keep = sharedView();
+                if (m_demoView)
+                    m_demoView->setBusy(false);
+                hand(data);
+            });
+        return;
+    }
+    hand(image ? cg::ImagePNGRepresentation(image) : std::nullopt);
+}
+
+void UISelectImageView::hand(const std::optional<ns::Bytes>& data)
+{
     report(data);
     if (m_demoView)
         m_demoView->removeFromSuperview();

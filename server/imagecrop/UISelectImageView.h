@@ -3,9 +3,11 @@
 // and asks it to take or select a photo; it presents the platform's image picker from the key
 // window's root controller, shows the crop view for the picked picture and reports PNG bytes of
 // the cropped part to its delegate, or none when the user cancelled the picker or the crop.
-// Removing the selector from the screen afterwards is the owner's task. Main thread only.
+// Removing the selector from the screen afterwards is the owner's task. Main thread only; a
+// large cut is encoded on a worker while the crop view shows that it works.
 
 #include "platform/foundation/Forward.h"
+#include "platform/foundation/WorkOwner.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/View.h"
 #include "server/imagecrop/UISelectImageDemoView.h"
@@ -53,10 +55,16 @@ protected:
 private:
     void present(ui::ImagePickerControllerSourceType source, std::optional<ui::ModalPresentationStyle> style);
     void report(const std::optional<ns::Bytes>& data);
+    // The report, then the crop view leaves.
+    void hand(const std::optional<ns::Bytes>& data);
+
+    // Cuts of more pixels are encoded on a worker.
+    static constexpr double encodeOnWorkerPixels = 512 * 512;
 
     std::weak_ptr<UISelectImageViewDelegate> m_delegate;
     double m_targetAspectRatio = 0;
     bool m_roundedMask = false;
     std::shared_ptr<ui::ImagePickerController> m_imagePicker;
     std::shared_ptr<UISelectImageDemoView> m_demoView;
+    ns::WorkOwner m_encoding;
 };

@@ -141,18 +141,37 @@ TEST_F(DesktopFaceCrop, DoneClosesTheCropAndItsButtonsLieInTheWindow)
     EXPECT_EQ(face->CGImage()->pixelAt(120, 64).alpha, 0) << "the part of the hole beside the picture";
 }
 
-TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheFace)
+TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromZoomAndTurnToTheFace)
 {
-    // 6000 x 4000, as a camera makes them: Done froze the window for 20 s or more.
+    // 6000 x 4000, as a camera makes them: Done froze the window for 20 s or more, and each zoom
+    // step and turn for seconds, drawn from the whole picture.
     const auto jpeg = e2ePicture(6000, 4000, false);
     ASSERT_FALSE(jpeg.empty());
     ASSERT_NO_FATAL_FAILURE(openCrop(writeFile("camera-face.jpg", jpeg)));
+    ASSERT_TRUE(waitFor([&] { return !crop->isBusy() && !window().needsDisplay(); }, 60)) << "the picture never showed";
 
     bool sawSpinner = false;
     auto looks = ns::Timer::scheduled(0.02, true, [&](ns::Timer&) {
         sawSpinner = sawSpinner || (crop->spinner() && crop->spinner()->isAnimating());
     });
     testsupport::MainThreadHolds holds(0.02);
+    // Zoom steps about the hole's middle, each drawn before the next.
+    const cg::Rect hole = crop->mask_view()->mask_rect();
+    for (double factor : {1.2, 1.2, 0.8}) {
+        const double before = crop->scroll_view()->zoomScale();
+        crop->scroll_view()->zoomByWheel(crop->scroll_view()->convertPointFrom({hole.midX(), hole.midY()}, crop.get()), factor);
+        ASSERT_TRUE(waitFor([&] { return crop->scroll_view()->zoomScale() != before && !window().needsDisplay(); }))
+            << "a zoom step was not drawn";
+    }
+    click(pointOf(*crop->rotate_button()));
+    ASSERT_TRUE(waitFor([&] { return crop->source_image() && crop->source_image()->size() == cg::Size(4000, 6000); }, 60))
+        << "the turn never came";
+    // Laid out afresh, the turned picture slides to the hole's corner; Done cuts where it ends.
+    ASSERT_TRUE(waitFor([&] {
+        const cg::Point offset = crop->scroll_view()->contentOffset();
+        return !crop->isBusy() && std::abs(offset.x + hole.minX()) < 1e-6 && std::abs(offset.y + hole.minY()) < 1e-6
+            && !window().needsDisplay();
+    }, 60)) << "the turned picture never settled";
     click(pointOf(*crop->done_button()));
     // Looked at after every turn of the main loop too: a quick cut's spinner can start and stop
     // between two of the timer's looks.
@@ -164,7 +183,7 @@ TEST_F(DesktopFaceCrop, ACameraSizedPictureKeepsTheWindowAnsweringFromDoneToTheF
     looks->invalidate();
     const double longest = holds.stop();
     screenshot("face-crop-camera-done");
-    EXPECT_LT(longest, 1.0 * testsupport::timeScale()) << "the window worked " << longest << " s without answering";
+    EXPECT_LT(longest, 0.1 * testsupport::timeScale()) << "the window worked " << longest << " s without answering";
     // A slowed build samples the main loop too seldom to catch the spinner's short turn.
     if (testsupport::timeScale() == 1) {
         EXPECT_TRUE(sawSpinner) << "nothing showed that the cut was under way";

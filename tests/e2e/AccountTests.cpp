@@ -22,7 +22,7 @@ std::string lowered(std::string text)
 void endLogin()
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    ns::URLSession::shared().reset([done] { *done = true; });
+    ns::URLSession::shared().reset([done](std::optional<std::string>) { *done = true; });
     ASSERT_TRUE(ns::RunLoop::main().runUntil([done] { return done->load(); }, kE2ETimeout));
 }
 

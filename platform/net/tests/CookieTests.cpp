@@ -94,7 +94,8 @@ TEST_F(CookieTest, ResetEndsTheLoginHereAndAfterARestart)
     Completions done;
     std::atomic<bool> onMain {true};
     auto handler = done.handler();
-    session.reset([&] {
+    session.reset([&](std::optional<std::string> error) {
+        EXPECT_EQ(error, std::nullopt);
         onMain = ns::isMainThread();
         handler(std::nullopt, std::nullopt, std::nullopt);
     });

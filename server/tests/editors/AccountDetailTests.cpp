@@ -364,6 +364,8 @@ TEST_F(AccountDetailTest, ACroppedPhotoBecomesTheFaceAndIsUploaded)
     EXPECT_TRUE(barsHidden());
     m_shown->backend->saveSnapshot(uitest::snapshotPath("account-details-face-crop"));
     m_shown->backend->tap(selector->demo_view()->done_button()->center());
+    // A large cut is encoded on a worker before the report.
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !selector->superview(); }, 30));
 
     EXPECT_TRUE(barsShown());
     EXPECT_FALSE(selector->superview());
@@ -441,7 +443,7 @@ TEST_F(AccountDetailDesktopTest, TheFaceCropFitsTheWindowAtItsDefaultSizeAndAfte
     m_shown->backend->saveSnapshot(uitest::snapshotPath("account-details-face-crop-800x560"));
 
     m_shown->backend->tap(demo->done_button()->convertPointTo(demo->done_button()->bounds().center(), nullptr));
-    EXPECT_FALSE(selector->superview()) << "Done closes the crop";
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return !selector->superview(); }, 30)) << "Done closes the crop";
     EXPECT_TRUE(barsShown());
     EXPECT_TRUE(user->face());
 }

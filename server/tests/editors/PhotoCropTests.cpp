@@ -287,7 +287,7 @@ TEST(CropView, APictureThatDoesNotFillTheRoundHoleGivesASquareFaceWithItsCircleR
     selector->openImageSelectorView(photo);
     ASSERT_TRUE(croptest::waitForSlide(*selector->demo_view()));
     selector->demo_view()->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
-    ASSERT_TRUE(owner->data);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return owner->data.has_value(); }, 30));
 
     auto delivered = cg::Image::imageWithData(*owner->data);
     ASSERT_TRUE(delivered);
@@ -507,9 +507,24 @@ TEST(CropView, ACameraSizedPictureIsCutAndTurnedOnAWorkerWhileASpinnerTurns)
     view->setTarget_aspect_ratio(1.0);
     // 3000 x 2000 fitted into the 330-point hole: zoom 0.11, the hole spans 3000 x 3000
     // picture pixels, the picture in its upper two thirds.
-    view->setSource_image(croptest::gradient(3000, 2000));
+    const auto camera = croptest::gradient(3000, 2000);
+    view->setSource_image(camera);
+    // Laid out at once by its size; what is drawn is made on the worker.
+    EXPECT_NEAR(view->scroll_view()->zoomScale(), 0.11, 1e-9);
+    EXPECT_TRUE(view->isBusy());
+    EXPECT_TRUE(view->spinner()->isAnimating()) << "nothing shows that the picture is being made ready";
+    EXPECT_FALSE(view->image_view()->image()) << "shrunk on the main thread";
     ASSERT_TRUE(croptest::waitForSlide(*view));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
     EXPECT_FALSE(view->spinner()->isAnimating());
+    // Drawn from a copy no longer than the screen's longer side (844), of the same size in
+    // points; the cut keeps every pixel.
+    const auto& shown = view->image_view()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), cg::Size(3000, 2000));
+    EXPECT_EQ(shown->CGImage()->width(), 750u);
+    EXPECT_EQ(shown->CGImage()->height(), 500u);
+    EXPECT_EQ(view->source_image(), camera);
 
     view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
     EXPECT_TRUE(view->isBusy());
@@ -555,4 +570,77 @@ TEST(CropView, ACameraSizedPictureIsCutAndTurnedOnAWorkerWhileASpinnerTurns)
     EXPECT_NEAR(corner.red, 1, 0.01);
     EXPECT_NEAR(corner.green, 0, 0.01);
     EXPECT_FALSE(view->spinner()->isAnimating());
+}
+
+// The worker takes over above one megapixel: a picture just past it already takes longer than a
+// frame to shrink, cut or turn on a slow machine, one just at it not.
+TEST(CropView, WorkAboveOneMegapixelGoesToTheWorker)
+{
+    ScreenSize screen({390, 844});
+    struct Case {
+        int width, height;
+        bool onWorker;
+    };
+    for (const Case c : {Case{1024, 1024, false}, Case{1025, 1024, true}, Case{2048, 1024, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        auto receiver = std::make_shared<Receiver>();
+        auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+        view->setDelegate(receiver);
+        view->setTarget_aspect_ratio(1.0);
+        view->setSource_image(croptest::gradient(c.width, c.height));
+        EXPECT_EQ(view->isBusy(), c.onWorker) << "laying out";
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
+        ASSERT_TRUE(croptest::waitForSlide(*view));
+
+        view->rotate_button_action();
+        EXPECT_EQ(view->isBusy(), c.onWorker) << "turning";
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
+        EXPECT_EQ(view->source_image()->size(), cg::Size(c.height, c.width));
+        ASSERT_TRUE(croptest::waitForSlide(*view));
+
+        view->done_button_action();
+        EXPECT_EQ(view->isBusy(), c.onWorker) << "cutting";
+        EXPECT_EQ(receiver->images.size(), c.onWorker ? 0u : 1u);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !receiver->images.empty(); }, 30));
+        EXPECT_TRUE(receiver->images[0]);
+    }
+}
+
+// A crop that goes while its worker runs hears nothing more, and a new picture set meanwhile
+// is not replaced by the old one's late answer.
+TEST(CropView, LateAnswersOfTheWorkerAreDropped)
+{
+    ScreenSize screen({390, 844});
+    // The crop's work runs one job at a time, in order: once a later crop's picture is ready,
+    // the answers of every job before it have reached the main queue.
+    auto probe = UISelectImageDemoView::make({0, 0, 390, 844});
+    probe->setTarget_aspect_ratio(1.0);
+    auto afterEarlierWork = [&] {
+        probe->setSource_image(croptest::gradient(1200, 1000));
+        return ns::RunLoop::main().runUntil([&] { return !probe->isBusy(); }, 30);
+    };
+
+    auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+    view->setTarget_aspect_ratio(1.0);
+    view->setSource_image(croptest::gradient(3000, 2000));
+    ASSERT_TRUE(view->isBusy());
+    const auto small = croptest::gradient(300, 200);
+    view->setSource_image(small);
+    EXPECT_FALSE(view->isBusy());
+    ASSERT_TRUE(afterEarlierWork());
+    EXPECT_EQ(view->source_image(), small);
+    EXPECT_EQ(view->image_view()->image(), small) << "the first picture's copy came late and was shown";
+
+    auto receiver = std::make_shared<Receiver>();
+    view->setDelegate(receiver);
+    view->setSource_image(croptest::gradient(3000, 2000));
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
+    ASSERT_TRUE(croptest::waitForSlide(*view));
+    view->done_button_action();
+    ASSERT_TRUE(view->isBusy());
+    std::weak_ptr<UISelectImageDemoView> gone = view;
+    view.reset();
+    EXPECT_TRUE(gone.expired()) << "the worker keeps the crop alive";
+    ASSERT_TRUE(afterEarlierWork());
+    EXPECT_TRUE(receiver->images.empty()) << "a crop that was gone reported";
 }

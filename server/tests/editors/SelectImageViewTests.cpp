@@ -7,6 +7,7 @@
 #include "EditorTestSupport.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/ScrollView.h"
@@ -115,6 +116,12 @@ TEST(SelectImageView, PickedPictureIsCroppedAndHandedOverAsPNG)
     s.stage.shown.backend->drag({200, 300}, {160, 300}, 10);
     EXPECT_EQ(demo->scroll_view()->contentOffset(), cg::Point(10, -184));
     s.stage.shown.backend->tap(demo->done_button()->center());
+    // The 660 x 660 cut is encoded on a worker while the crop shows that it works.
+    EXPECT_TRUE(s.owner->reports.empty()) << "encoded on the main thread";
+    EXPECT_TRUE(demo->isBusy());
+    EXPECT_TRUE(demo->spinner()->isAnimating());
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !s.owner->reports.empty(); }, 30));
+    EXPECT_FALSE(demo->isBusy());
     ASSERT_EQ(s.owner->reports.size(), 1u);
     ASSERT_TRUE(s.owner->reports[0]);
     EXPECT_TRUE(s.owner->demoShownWhenReported) << "the crop view leaves after the report";
