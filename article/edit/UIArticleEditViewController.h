@@ -10,8 +10,11 @@
 // a worker thread until none is left, reloads the article, posts "NOTIFICATION_KEY_NEW_ARTICLE"
 // or "NOTIFICATION_KEY_UPDATE" with it and closes the editor. Nothing is retried or undone.
 //
-// Thread: main thread, except the waiting thread, which only sleeps, reads the count and logs;
-// it hands the reload to the main thread. A running save keeps the editor alive.
+// Thread: main thread, except the waiting thread, which only sleeps, reads the count and logs
+// (it hands the reload to the main thread), and the building of each upload's body (a picture's
+// JPEG, a movie or a file read), done on a serial worker one upload at a time; the main thread
+// sends the requests in the order the save makes them, each once what comes before it is sent.
+// A running save keeps the editor alive.
 // Failures: after any failed request of a save the "Failed" alert shows and the editor stays
 // open with everything entered (OK takes the overlay down and enables POST again), so a later
 // save sends only what is still to do: a created article is edited from then on, an uploaded
@@ -23,12 +26,14 @@
 #include "article/edit/UIArticleEditMP3TableViewCell.h"
 #include "article/edit/UIArticleEditVideosTableViewCell.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/WorkOwner.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/TextViewDelegate.h"
 #include "server/client/PelkServerBody.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -210,10 +215,20 @@ private:
     // handler lowers it first.
     void countedRequest(const std::string& path, std::function<void(const std::optional<std::string>& error)> answered,
         bool raise = true);
-    // Raises the count, then uploads; the handler lowers it, logs under `logName` and on
-    // success runs `succeeded` with the site's record of the new medium (its reply's "result").
-    void sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,
+    // Raises the count, builds the body of `parts` on the body worker (`parts` runs there and
+    // must touch nothing of the editor), then uploads it in its turn; the handler lowers the
+    // count, logs under `logName` and on success runs `succeeded` with the site's record of the
+    // new medium (its reply's "result").
+    void sendUpload(const char* logName, const std::string& path, std::function<PelkServerParts()> parts,
         std::function<void(const std::optional<ns::Json>& record)> succeeded);
+    void postUpload(const std::string& name, const std::string& path, ns::Bytes body,
+        std::function<void(const std::optional<ns::Json>& record)> succeeded);
+    // Sends now, or once every upload asked for before it has been built and sent: the site
+    // sees a save's requests in the order the save makes them.
+    void sendInTurn(std::function<void()> send);
+    void sendReady();
+    // The one worker that builds upload bodies, so one full-size picture is decoded at a time.
+    static ns::WorkQueue& bodyQueue();
     // Makes the strips whose rows were not shown yet, so that what a failed save did is kept
     // in their items for the next save.
     void ensureStrips();
@@ -229,6 +244,10 @@ private:
     std::shared_ptr<UIArticleEditViewController> sharedEditor();
 
     std::atomic<long> m_uploadTasksNum{0};
+    // Requests of the running save not sent yet, in order; an upload's is empty until its body
+    // is built.
+    std::deque<std::shared_ptr<std::function<void()>>> m_unsent;
+    ns::WorkOwner m_bodyWork{bodyQueue()};
     bool m_saveFailed = false; // a request of the running save failed (main thread)
     std::shared_ptr<UIArticleEditImagesTableViewCell> m_imagesCell;
     std::optional<ui::IndexPath> m_imagesCellIndexPath;

@@ -1,5 +1,7 @@
 // The single requests of a save: multipart uploads of local items, and the order, caption and
-// removal of server items. Each is counted while it runs.
+// removal of server items. Each is counted from when the save asks for it until it answers.
+// An upload's body (the picture's JPEG, the movie or file read) is built on the body worker,
+// and every request waits for the uploads asked for before it, so they go out in order.
 #include "article/edit/UIArticleEditViewController.h"
 
 #include "article/NSArticleRecord.h"
@@ -53,13 +55,54 @@ std::string UIArticleEditViewController::mediaID(const std::optional<ns::Json>& 
     return dictionary ? NSArticleRecord::idString(*dictionary).value_or("") : std::string();
 }
 
-void UIArticleEditViewController::sendUpload(const char* logName, const std::string& path, const PelkServerParts& parts,
+ns::WorkQueue& UIArticleEditViewController::bodyQueue()
+{
+    static ns::WorkQueue queue("upload bodies", 1);
+    return queue;
+}
+
+void UIArticleEditViewController::sendInTurn(std::function<void()> send)
+{
+    if (m_unsent.empty())
+        send();
+    else
+        m_unsent.push_back(std::make_shared<std::function<void()>>(std::move(send)));
+}
+
+void UIArticleEditViewController::sendReady()
+{
+    while (!m_unsent.empty() && *m_unsent.front()) {
+        auto send = std::move(*m_unsent.front());
+        m_unsent.pop_front();
+        send();
+    }
+}
+
+void UIArticleEditViewController::sendUpload(const char* logName, const std::string& path,
+    std::function<PelkServerParts()> parts, std::function<void(const std::optional<ns::Json>& record)> succeeded)
+{
+    // Counted from here: the waiting thread must not reload while a body is still being built.
+    ++m_uploadTasksNum;
+    auto turn = std::make_shared<std::function<void()>>();
+    m_unsent.push_back(turn);
+    auto self = sharedEditor();
+    m_bodyWork.run([parts = std::move(parts)] { return PelkServerBody::multipart(parts()); },
+        [self, turn, name = std::string(logName), path, succeeded = std::move(succeeded)](
+            std::optional<ns::Bytes> body) mutable {
+            *turn = [self, name, path, succeeded = std::move(succeeded),
+                        body = std::make_shared<std::optional<ns::Bytes>>(std::move(body))] {
+                if (*body)
+                    self->postUpload(name, path, std::move(**body), succeeded);
+            };
+            self->sendReady();
+        });
+}
+
+void UIArticleEditViewController::postUpload(const std::string& name, const std::string& path, ns::Bytes body,
     std::function<void(const std::optional<ns::Json>& record)> succeeded)
 {
-    ++m_uploadTasksNum;
     auto self = sharedEditor();
-    const std::string name = logName;
-    PelkServer::shareServer()->postManyDataURL(path, parts,
+    PelkServer::shareServer()->postMultipartBody(path, std::move(body),
         [self, name, succeeded = std::move(succeeded)](std::optional<std::string> result, std::optional<std::string> error) {
             --self->m_uploadTasksNum;
             if (error) {
@@ -102,28 +145,36 @@ std::function<void(const std::optional<ns::Json>&)> adopt(const std::shared_ptr<
 void UIArticleEditViewController::uploadImage(const std::shared_ptr<NSArticleImageObject>& item, long sort,
     const std::string& articleID)
 {
-    PelkServerParts parts;
-    addJPEG(parts, "image.jpg", item->image());
-    addText(parts, "text", item->text());
-    sendUpload("image", uploadPath("image", articleID, sort), parts, adopt(item));
+    sendUpload("image", uploadPath("image", articleID, sort),
+        [image = item->image(), text = item->text()] {
+            PelkServerParts parts;
+            addJPEG(parts, "image.jpg", image);
+            addText(parts, "text", text);
+            return parts;
+        },
+        adopt(item));
 }
 
 void UIArticleEditViewController::uploadVideo(const std::shared_ptr<NSArticleVideoObject>& item, long sort,
     const std::string& articleID)
 {
-    PelkServerParts parts;
-    addJPEG(parts, "thumbnail.jpg", item->thumbnail());
-    if (item->videoFile())
-        addData(parts, "video.mp4", ns::FileManager::contentsOfFile(*item->videoFile()));
-    addText(parts, "text", item->text());
-    addText(parts, "altitude", item->altitude());
-    addText(parts, "longitude", item->longitude());
-    addText(parts, "latitude", item->latitude());
-    parts["duration"] = ns::format("%.0f", double(item->duration()));
+    // The texts are taken now; the thumbnail is encoded and the movie read on the worker.
+    PelkServerParts texts;
+    addText(texts, "text", item->text());
+    addText(texts, "altitude", item->altitude());
+    addText(texts, "longitude", item->longitude());
+    addText(texts, "latitude", item->latitude());
+    texts["duration"] = ns::format("%.0f", double(item->duration()));
     // The item's own copy in the Documents folder goes once the server has the video.
     const auto videoFile = item->videoFile();
     auto self = sharedEditor();
-    sendUpload("video", uploadPath("video", articleID, sort), parts,
+    sendUpload("video", uploadPath("video", articleID, sort),
+        [parts = std::move(texts), thumbnail = item->thumbnail(), videoFile]() mutable {
+            addJPEG(parts, "thumbnail.jpg", thumbnail);
+            if (videoFile)
+                parts["video.mp4"] = PelkServerFile {*videoFile};
+            return std::move(parts);
+        },
         [self, videoFile, adopted = adopt(item)](const std::optional<ns::Json>& record) {
             if (videoFile) {
                 ns::FileManager::removeItem(*videoFile);
@@ -137,25 +188,34 @@ void UIArticleEditViewController::uploadVideo(const std::shared_ptr<NSArticleVid
 void UIArticleEditViewController::uploadFile(const std::shared_ptr<NSArticleFileObject>& item, long sort,
     const std::string& articleID)
 {
-    PelkServerParts parts;
-    addData(parts, "file.dat", item->fileContent());
-    addText(parts, "text", item->text());
+    PelkServerParts texts;
+    addText(texts, "text", item->text());
     if (item->fileName())
-        parts["filename"] = *item->fileName();
-    sendUpload("file", uploadPath("file", articleID, sort), parts, adopt(item));
+        texts["filename"] = *item->fileName();
+    // The content is read on the worker: the main thread does not touch it during a save.
+    sendUpload("file", uploadPath("file", articleID, sort),
+        [parts = std::move(texts), item]() mutable {
+            addData(parts, "file.dat", item->fileContent());
+            return std::move(parts);
+        },
+        adopt(item));
 }
 
 void UIArticleEditViewController::uploadMP3(const std::shared_ptr<NSArticleMP3Object>& item, long sort,
     const std::string& articleID)
 {
-    PelkServerParts parts;
-    addData(parts, "abc.mp3", item->mp3Content());
-    addText(parts, "text", item->text());
-    parts["duration"] = ns::format("%.0f", double(item->duration()));
+    PelkServerParts texts;
+    addText(texts, "text", item->text());
+    texts["duration"] = ns::format("%.0f", double(item->duration()));
     if (item->fileName())
-        parts["filename"] = *item->fileName();
+        texts["filename"] = *item->fileName();
     // MP3s report with the file texts.
-    sendUpload("file", uploadPath("mp3", articleID, sort), parts, adopt(item));
+    sendUpload("file", uploadPath("mp3", articleID, sort),
+        [parts = std::move(texts), item]() mutable {
+            addData(parts, "abc.mp3", item->mp3Content());
+            return std::move(parts);
+        },
+        adopt(item));
 }
 
 void UIArticleEditViewController::countedRequest(const std::string& path,
@@ -164,14 +224,16 @@ void UIArticleEditViewController::countedRequest(const std::string& path,
     if (raise)
         ++m_uploadTasksNum;
     auto self = sharedEditor();
-    PelkServer::shareServer()->request(path,
-        [self, answered = std::move(answered)](std::optional<std::string>, std::optional<std::string> error) {
-            --self->m_uploadTasksNum;
-            if (error)
-                self->requestFailed();
-            if (answered)
-                answered(error);
-        });
+    sendInTurn([self, path, answered = std::move(answered)]() mutable {
+        PelkServer::shareServer()->request(path,
+            [self, answered = std::move(answered)](std::optional<std::string>, std::optional<std::string> error) {
+                --self->m_uploadTasksNum;
+                if (error)
+                    self->requestFailed();
+                if (answered)
+                    answered(error);
+            });
+    });
 }
 
 namespace {

@@ -100,17 +100,19 @@ void UIArticleEditViewController::save()
 
     ++m_uploadTasksNum;
     auto self = sharedEditor();
-    PelkServer::shareServer()->postURL(std::string(articlePath) + "?id=" + NSDjangoStringEncoder::encoder(articleID),
-        {{"title", currentTitle()}, {"text", currentText()}},
-        [self](std::optional<std::string> result, std::optional<std::string> error) {
-            --self->m_uploadTasksNum;
-            if (!error)
-                return;
-            ns::log("save article failed error: %s", error->c_str());
-            writeErrorPage(result);
-            // The alert waits for the end of the save: the other requests still answer.
-            self->requestFailed();
-        });
+    sendInTurn([self, path = std::string(articlePath) + "?id=" + NSDjangoStringEncoder::encoder(articleID),
+                   fields = PelkServerFields {{"title", currentTitle()}, {"text", currentText()}}] {
+        PelkServer::shareServer()->postURL(path, fields,
+            [self](std::optional<std::string> result, std::optional<std::string> error) {
+                --self->m_uploadTasksNum;
+                if (!error)
+                    return;
+                ns::log("save article failed error: %s", error->c_str());
+                writeErrorPage(result);
+                // The alert waits for the end of the save: the other requests still answer.
+                self->requestFailed();
+            });
+    });
     waitingForUploadArticleID(articleID, false);
 }
 

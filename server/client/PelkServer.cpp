@@ -233,6 +233,12 @@ std::shared_ptr<ns::URLSessionDataTask> PelkServer::postManyDataURL(const std::s
     return upload(path, std::move(*payload), std::move(handler), std::move(progress));
 }
 
+std::shared_ptr<ns::URLSessionDataTask> PelkServer::postMultipartBody(const std::string& path,
+    ns::Bytes body, PelkServerReplyHandler handler, PelkServerProgressHandler progress)
+{
+    return upload(path, std::move(body), std::move(handler), std::move(progress));
+}
+
 std::shared_ptr<ns::URLSessionDataTask> PelkServer::postDataURL(const std::string& path,
     const ns::Bytes& data, const std::string& fileName, const std::string& datakey,
     PelkServerReplyHandler handler, PelkServerProgressHandler progress)

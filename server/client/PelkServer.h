@@ -77,6 +77,10 @@ public:
     // neither handler. Progress is reported every 0.1 s while the body goes out.
     std::shared_ptr<ns::URLSessionDataTask> postManyDataURL(const std::string& path,
         const PelkServerParts& body, PelkServerReplyHandler handler, PelkServerProgressHandler progress);
+    // The same upload with its body built already (PelkServerBody::multipart): a large one is
+    // built on a worker and only sent from the main thread.
+    std::shared_ptr<ns::URLSessionDataTask> postMultipartBody(const std::string& path, ns::Bytes body,
+        PelkServerReplyHandler handler, PelkServerProgressHandler progress);
     // One data part named `datakey` with the file name `fileName`, both as given.
     std::shared_ptr<ns::URLSessionDataTask> postDataURL(const std::string& path,
         const ns::Bytes& data, const std::string& fileName, const std::string& datakey,

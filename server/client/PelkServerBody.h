@@ -2,8 +2,8 @@
 // The request bodies the server client sends: the form body of a verified POST and the
 // multipart body of an upload, byte for byte as the site's server reads them. Dictionaries
 // are ordered by key, so the same fields always give the same bytes.
-// Pure functions, safe on any thread. A multipart dictionary whose data key is not of the
-// form name.type gives no body at all.
+// Safe on any thread; a multipart body that reads files (a large upload) is built on a worker.
+// A multipart dictionary whose data key is not of the form name.type gives no body at all.
 
 #include "platform/foundation/Forward.h"
 #include "platform/foundation/Json.h"
@@ -15,9 +15,15 @@
 
 // Form fields: key and the value as typed; values are encoded on the way out.
 using PelkServerFields = std::map<std::string, std::string>;
-// A multipart value: text becomes a text part, data a file part; any other kind of value
-// (a number, a list, null) is skipped. A JSON text counts as text.
-using PelkServerPart = std::variant<std::string, ns::Bytes, ns::Json>;
+// Data read from a file as the body is built, straight into it: a movie is not held once
+// for the part and again for the body. A file that cannot be read leaves its part out, as
+// missing data would.
+struct PelkServerFile {
+    std::string path;
+};
+// A multipart value: text becomes a text part, data or a file a file part; any other kind of
+// value (a number, a list, null) is skipped. A JSON text counts as text.
+using PelkServerPart = std::variant<std::string, ns::Bytes, ns::Json, PelkServerFile>;
 using PelkServerParts = std::map<std::string, PelkServerPart>;
 
 class PelkServerBody {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 namespace {
 
 std::string text(const ns::Bytes& data)
@@ -114,6 +118,43 @@ TEST(PelkServerBodyMultipart, SingleDataPartTakesNamesAsGiven)
                   + "PNG" + close);
     EXPECT_EQ(PelkServerBody::multipartContentType(),
               "multipart/form-data; boundary=TolmevardPostRequest");
+}
+
+// A file given by its path is read into the body as the same bytes as data would be; one that
+// cannot be read leaves only its own part out.
+TEST(PelkServerBodyMultipart, FileIsReadIntoTheBodyAsItsDataWouldBe)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("body-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string binary("\0\xFF\r\n--TolmevardPostRequest--\r\n\x01", 32);
+    struct Case {
+        const char* name;
+        std::optional<std::string> content; // none: no such file
+    };
+    const Case cases[] = {
+        {"binary", binary},
+        {"empty", std::string()},
+        {"large", std::string(3u << 20, 'v')},
+        {"missing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto path = (folder / c.name).string();
+        if (c.content)
+            std::ofstream(path, std::ios::binary) << *c.content;
+        const PelkServerParts fromFile = {{"video.mp4", PelkServerFile {path}}, {"text", std::string("Hi")}};
+        PelkServerParts fromData = {{"text", std::string("Hi")}};
+        if (c.content)
+            fromData["video.mp4"] = bytes(*c.content);
+        const auto body = PelkServerBody::multipart(fromFile);
+        ASSERT_TRUE(body) << c.name;
+        EXPECT_TRUE(*body == *PelkServerBody::multipart(fromData)) << c.name;
+    }
+    // A folder is no file; its key is still checked as any data key's.
+    EXPECT_EQ(text(*PelkServerBody::multipart({{"dir.bin", PelkServerFile {folder.string()}}})), "");
+    ns::LogCapture log;
+    EXPECT_FALSE(PelkServerBody::multipart({{"movie", PelkServerFile {folder.string()}}}));
+    EXPECT_EQ(log.count("NSData class must set an name.type as key, abc.jpg, bcd.mp4 etc."), 1u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

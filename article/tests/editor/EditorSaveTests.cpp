@@ -16,6 +16,7 @@
 #include "platform/media/tests/TestMovie.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/TextField.h"
+#include "tests/support/MainThreadHolds.h"
 
 #include <filesystem>
 #include <map>
@@ -680,6 +681,72 @@ TEST_F(EditorSave, HandedOverContentCreatesItsArticleAndThenSavesItAsAnExistingO
     ASSERT_TRUE(wait([&] { return notifications.posted.size() == 2; }));
     EXPECT_EQ(notifications.posted[1].name, "NOTIFICATION_KEY_UPDATE");
     EXPECT_EQ(site.requestsFor("/article/update_article_json.html").back().param("id"), "42");
+}
+
+// Camera-sized pictures, a movie and a large file: their JPEGs, reads and bodies are made off
+// the main thread, and the count covers an upload from the moment the save asks for it, so the
+// reload still waits for uploads whose bodies take longer than its first sleep to build.
+TEST_F(EditorSave, ASaveOfCameraPicturesAMovieAndALargeFileNeverHoldsTheWindow)
+{
+    constexpr size_t large = 32u << 20;
+    std::string content(large, '\0');
+    for (size_t i = 0; i < large; ++i)
+        content[i] = char((i * 2654435761u) >> 24);
+    const std::string moviePath = ns::documentsDirectory() + "/long.mp4";
+    ASSERT_TRUE(ns::FileManager::writeString(moviePath, content, true));
+
+    site.setArticle(R"({"id": 7, "title": "Holiday"})");
+    auto editor = UIArticleEditViewController::make();
+    editor->setArticleDictionary(ns::Json::parse(R"({"id": 7, "title": "Holiday", "text": "", "images": [{"id": 11}]})"));
+    show(editor);
+    auto images = editor->imagesCell();
+    const cg::Color colours[] = {cg::Color::redColor(), cg::Color::greenColor(), cg::Color::blueColor()};
+    images->collectionView()->performBatchUpdates([&] {
+        for (const auto& colour : colours) {
+            auto photo = std::make_shared<NSArticleImageObject>();
+            photo->setImage(picture(4032, 3024, colour));
+            images->addImageWith(photo);
+        }
+    }, {});
+    auto movie = std::make_shared<NSArticleVideoObject>();
+    movie->setVideoFile(moviePath);
+    editor->videosCell()->addVideoItemWith(movie);
+    movie->setThumbnail(picture(1920, 1080, cg::Color::whiteColor())); // no frame in this "movie"
+    auto file = std::make_shared<NSArticleFileObject>();
+    file->setFileName("archive.bin");
+    file->setFileContent(ns::Bytes(content.begin(), content.end()));
+    editor->filesCell()->addFileWith(file);
+    settle(0.1);
+    ASSERT_TRUE(editor->postButton()->isEnabled());
+
+    testsupport::MainThreadHolds holds;
+    editor->postButton()->trigger();
+    ASSERT_TRUE(waitClosed(editor, 120));
+    const double longest = holds.stop();
+    EXPECT_LT(longest, 0.1 * testsupport::timeScale()) << "the main thread was held " << longest << " s";
+
+    const auto pictures = site.requestsFor("/article/image_update");
+    const auto reloads = site.requestsFor(R"(/article/article_7_json\.html)");
+    ASSERT_EQ(reloads.size(), 1u);
+    size_t uploaded = 0;
+    for (const auto& request : pictures) {
+        EXPECT_LT(request.at, reloads[0].at) << request.target;
+        if (request.hasPart("image")) {
+            ++uploaded;
+            EXPECT_EQ(jpegSize(request.part("image")), cg::Size(4032, 3024));
+        }
+    }
+    EXPECT_EQ(uploaded, 3u);
+    const auto movies = site.requestsFor("/article/video_update");
+    ASSERT_EQ(movies.size(), 1u);
+    EXPECT_LT(movies[0].at, reloads[0].at);
+    EXPECT_TRUE(movies[0].part("video") == content) << "the whole movie, byte for byte";
+    EXPECT_EQ(jpegSize(movies[0].part("thumbnail")), cg::Size(1920, 1080));
+    const auto files = site.requestsFor("/article/file_update");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_LT(files[0].at, reloads[0].at);
+    EXPECT_TRUE(files[0].part("file") == content) << "the whole file, byte for byte";
+    EXPECT_EQ(files[0].part("filename"), "archive.bin");
 }
 
 } // namespace
