@@ -73,8 +73,27 @@ def make_thumbnail(source, target, width=320):
 
 
 def video_size(path):
-    """(width, height) of a video's first stream, (0, 0) when it cannot be read."""
+    """(width, height) of a video's first stream as it plays, (0, 0) when it cannot be read.
+
+    A phone's movie keeps its pixels as the sensor took them and a display matrix that turns
+    them: a quarter turn plays with the sides swapped."""
     if shutil.which("ffprobe") is None:
+        return 0, 0
+    try:
+        done = subprocess.run(
+            ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+             "stream=width,height:stream_side_data=rotation:stream_tags=rotate", "-of", "json",
+             str(path)],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        stream = json.loads(done.stdout or b"{}").get("streams", [{}])[0]
+        width, height = int(stream.get("width", 0)), int(stream.get("height", 0))
+        turns = [side.get("rotation") for side in stream.get("side_data_list", [])
+                 if "rotation" in side]
+        rotation = float(turns[0] if turns else stream.get("tags", {}).get("rotate", 0))
+        if round(rotation) % 180 == 90:
+            width, height = height, width
+        return width, height
+    except (OSError, subprocess.TimeoutExpired, ValueError, IndexError, TypeError):
         return 0, 0
     try:
         done = subprocess.run(

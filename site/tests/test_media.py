@@ -86,6 +86,26 @@ class UploadTests(MediaTestCase):
         self.assertEqual(self.fetch(record["thumbnail"]).getvalue(), jpeg)
         self.assertEqual(Video.objects.get().latitude, "+37.3317")
 
+    @unittest.skipUnless(HAVE_FFMPEG, "needs ffmpeg")
+    def test_a_turned_video_is_recorded_in_the_shape_it_plays_in(self):
+        jpeg = ffmpeg_file(["-f", "lavfi", "-i", "testsrc=size=160x240", "-frames:v", "1"], "t.jpg")
+        # Stored 240x160, as a phone's sensor writes it, with the turn it plays in.
+        folder = tempfile.mkdtemp(prefix="pelk-media-")
+        self.addCleanup(shutil.rmtree, folder)
+        stored = os.path.join(folder, "wide.mp4")
+        with open(stored, "wb") as f:
+            f.write(ffmpeg_file(["-f", "lavfi", "-i", "testsrc=size=240x160:rate=10", "-t", "1",
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"],
+                                "wide.mp4"))
+        for turn, shape in ((90, (160, 240)), (180, (240, 160)), (270, (160, 240)), (-90, (160, 240))):
+            with self.subTest(turn=turn):
+                turned = ffmpeg_file(["-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=%d" % turn],
+                                     "turned.mp4")
+                record = self.json(self.upload("video", [
+                    ("thumbnail", jpeg, "thumbnail.jpg"), ("video", turned, "video.mp4"),
+                    ("duration", "1")]))["result"]
+                self.assertEqual((record["video_width"], record["video_height"]), shape)
+
     def test_bad_uploads_answer_a_readable_4xx(self):
         other = self.article(author=self.bob)
         cases = [("image", [("image", b"not a picture", "image.jpg")], None, 400),
