@@ -52,7 +52,8 @@ TEST(GtkWindowSmoke, ClickAndTypeIntoARealWindow)
 
     ASSERT_TRUE(xdotool("search --sync --onlyvisible --name PelkSmoke mousemove --window %1 90 40 click 1"));
     ASSERT_TRUE(loop.runUntil([&] { return clicks == 1; }, hang)) << "the click did not reach the button";
-    ASSERT_TRUE(xdotool("search --name PelkSmoke mousemove --window %1 60 105 click 1"));
+    // Only the shown window: GDK's hidden leader window carries the program's name too.
+    ASSERT_TRUE(xdotool("search --onlyvisible --name PelkSmoke mousemove --window %1 60 105 click 1"));
     ASSERT_TRUE(loop.runUntil([&] { return field->isFirstResponder(); }, hang)) << "the field did not take the focus";
     ASSERT_TRUE(xdotool("type --delay 20 hello"));
     ASSERT_TRUE(loop.runUntil([&] { return field->text() == "hello"; }, hang)) << "typed: \"" << field->text() << "\"";
