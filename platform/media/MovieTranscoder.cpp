@@ -93,8 +93,8 @@ private:
     AVStream* m_audioStream = nullptr;
     FrameScaler m_scaler;
     FramePtr m_scaled;
-    // A quarter or half turn of the source's matrix is made in the pixels: the movie is stored
-    // as it is shown, and sized and recorded in that shape.
+    // A quarter, half or three-quarter turn of the source's matrix is made in the pixels: the
+    // movie is stored as it is shown, and sized and recorded in that shape.
     FrameTurn m_turn = FrameTurn::none;
     FramePtr m_turned;
     int64_t m_lastVideoPts = AV_NOPTS_VALUE;

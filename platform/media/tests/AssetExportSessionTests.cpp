@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -343,4 +344,35 @@ TEST(AssetExportSession, CancelStopsARunningExport)
     EXPECT_EQ(earlyFinished.calls, 1);
     EXPECT_EQ(early->status(), Status::cancelled);
     EXPECT_FALSE(exists(folder + "/early.mp4"));
+}
+
+// The program's end while an export runs: it is cancelled and waited for, so it neither holds
+// the end until it is done (a complete copy) nor dies mid-write (a partial file left behind).
+TEST(AssetExportSessionDeathTest, ProgramEndCancelsARunningExportAndLeavesNoFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start: it finds the folder the parent made.
+    const char* made = std::getenv("MEDIA_EXIT_TEST_FOLDER");
+    std::string folder = made ? made : test::makeTemporaryFolder();
+    if (!made) {
+        test::MovieSpec spec;
+        spec.width = 1280;
+        spec.height = 720;
+        spec.seconds = 6;
+        test::makeMovie(folder + "/long.mov", spec);
+        setenv("MEDIA_EXIT_TEST_FOLDER", folder.c_str(), 1);
+    }
+    EXPECT_EXIT({
+        auto session = std::make_shared<AssetExportSession>(Asset::assetWithURL(folder + "/long.mov"), AssetExportPresetMediumQuality);
+        session->setOutputURL(folder + "/long.mp4");
+        session->exportAsynchronouslyWithCompletionHandler([] {});
+        waitFor([&] { return session->progress() > 0; }, 30);
+        std::exit(session->status() == Status::exporting ? 0 : 1);
+    }, ::testing::ExitedWithCode(0), "");
+    unsetenv("MEDIA_EXIT_TEST_FOLDER");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{"long.mov"});
 }
