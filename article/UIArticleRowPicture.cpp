@@ -45,7 +45,7 @@ std::uint64_t fingerprint(const ns::Bytes& bytes)
     return hash;
 }
 
-// The picture at exactly the pixels it fills in a view of `pixels` (aspect fit): drawing then
+// The picture shrunk to exactly the pixels it fills in a view of `pixels` (aspect fit): drawing then
 // uses it as it is, where a picture of another size gets a second copy resampled at the first
 // draw, kept beside it and unseen by the cache's budget.
 std::shared_ptr<cg::Image> decodeAtDrawnSize(const ns::Bytes& bytes, cg::Size pixels)
@@ -57,7 +57,9 @@ std::shared_ptr<cg::Image> decodeAtDrawnSize(const ns::Bytes& bytes, cg::Size pi
     const double fit = std::min(pixels.width / shown.width, pixels.height / shown.height);
     const int width = std::max(1, int(std::lround(shown.width * fit)));
     const int height = std::max(1, int(std::lround(shown.height * fit)));
-    if (width == int(std::lround(shown.width)) && height == int(std::lround(shown.height)))
+    // Only shrunk: a small picture (a face of a few pixels, a thumbnail while the photo comes)
+    // stays as small as it is stored.
+    if (width >= int(std::lround(shown.width)) || height >= int(std::lround(shown.height)))
         return image;
     auto upright = image->uprightBitmap();
     const int factor = std::min(cg::BitmapTransform::reductionFactor(upright->width(), width),
