@@ -8,43 +8,20 @@
 #include "article/view/UIArticleViewController.h"
 #include "article/view/UIArticleViewImageTableViewCell.h"
 #include "platform/foundation/Json.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/MainThreadHolds.h"
+#include "tests/support/PhonePhoto.h"
 #include "tests/support/ResidentMemory.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 
 namespace {
 
-constexpr int photoWidth = 4032;
-constexpr int photoHeight = 3024;
 constexpr double megabyte = 1024.0 * 1024.0;
-
-// A photo as a phone takes it: a gradient under grain, so it compresses as a real one does
-// (a few MB) and costs libjpeg what a real one costs; `seed` makes each one different.
-ns::Bytes phonePhoto(unsigned seed)
-{
-    std::vector<std::uint8_t> rgba(std::size_t(photoWidth) * photoHeight * 4);
-    std::minstd_rand grain(seed);
-    for (int y = 0; y < photoHeight; ++y)
-        for (int x = 0; x < photoWidth; ++x) {
-            auto* p = &rgba[(std::size_t(y) * photoWidth + x) * 4];
-            const int noise = int(grain() % 24);
-            p[0] = std::uint8_t(std::min(255, 200 * x / photoWidth + noise));
-            p[1] = std::uint8_t(std::min(255, 200 * y / photoHeight + noise));
-            p[2] = std::uint8_t((seed * 37 + noise) % 256);
-            p[3] = 255;
-        }
-    auto bitmap = cg::Bitmap::fromRGBA(photoWidth, photoHeight, rgba.data(), false);
-    return cg::ImageCodec::encodeJPEG(*bitmap, 0.9).value_or(ns::Bytes {});
-}
 
 class DesktopArticleMemory : public DesktopTest {
 protected:
@@ -131,13 +108,16 @@ TEST_F(DesktopArticleMemory, FiftyPhonePhotosScrollWithShortHoldsInBoundedFlatMe
     ASSERT_TRUE(created.json()) << created.error.value_or("");
     const std::string article = std::to_string(ns::jsonIntegerValue((*created.json())["id"]));
     // Ten different photos, each uploaded five times: every row still has a file of its own.
-    std::vector<ns::Bytes> photos;
-    for (unsigned i = 0; i < 10; ++i)
-        photos.push_back(phonePhoto(i));
-    for (unsigned i = 0; i < 50; ++i) {
-        auto uploaded = e2eUpload("article/image_update?article_id=" + article + "&value=" + std::to_string(i),
-            {{"image.jpg", photos[i % photos.size()]}, {"text", "photo " + std::to_string(i)}});
-        ASSERT_TRUE(uploaded.json()) << uploaded.error.value_or("");
+    // They are let go before the program starts: they are not its memory.
+    {
+        std::vector<ns::Bytes> photos;
+        for (unsigned i = 0; i < 10; ++i)
+            photos.push_back(testsupport::phonePhoto(i));
+        for (unsigned i = 0; i < 50; ++i) {
+            auto uploaded = e2eUpload("article/image_update?article_id=" + article + "&value=" + std::to_string(i),
+                {{"image.jpg", photos[i % photos.size()]}, {"text", "photo " + std::to_string(i)}});
+            ASSERT_TRUE(uploaded.json()) << uploaded.error.value_or("");
+        }
     }
 
     ASSERT_NO_FATAL_FAILURE(launch());
