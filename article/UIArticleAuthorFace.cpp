@@ -65,6 +65,6 @@ void UIArticleAuthorFace::show(const std::string& authorID)
             }
             auto view = state->imageView.lock();
             state->picture.decode("face:" + authorID, std::move(*face), view ? view->bounds().size : cg::Size(),
-                std::move(shown), UIArticleRowPicture::Small::AtOnce);
+                std::move(shown), UIArticleRowPicture::Small::AtOnce, UIArticleRowPicture::Fit::ShrinkOnly);
         });
 }

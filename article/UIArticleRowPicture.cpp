@@ -47,8 +47,9 @@ std::uint64_t fingerprint(const ns::Bytes& bytes)
 
 // The picture at exactly the pixels it fills in a view of `pixels` (aspect fit): drawing then
 // uses it as it is, where a picture of another size gets a second copy resampled at the first
-// draw, kept beside it and unseen by the cache's budget.
-std::shared_ptr<cg::Image> decodeAtDrawnSize(const ns::Bytes& bytes, cg::Size pixels)
+// draw, kept beside it and unseen by the cache's budget. Without `grow` a smaller picture stays
+// as it is stored (a face of a few pixels costs little, drawn at any size).
+std::shared_ptr<cg::Image> decodeAtDrawnSize(const ns::Bytes& bytes, cg::Size pixels, bool grow)
 {
     auto image = cg::Image::imageWithDataFitting(bytes, pixels);
     if (!image)
@@ -57,7 +58,9 @@ std::shared_ptr<cg::Image> decodeAtDrawnSize(const ns::Bytes& bytes, cg::Size pi
     const double fit = std::min(pixels.width / shown.width, pixels.height / shown.height);
     const int width = std::max(1, int(std::lround(shown.width * fit)));
     const int height = std::max(1, int(std::lround(shown.height * fit)));
-    if (width == int(std::lround(shown.width)) && height == int(std::lround(shown.height)))
+    const bool same = width == int(std::lround(shown.width)) && height == int(std::lround(shown.height));
+    const bool larger = width >= int(std::lround(shown.width)) || height >= int(std::lround(shown.height));
+    if (same || (larger && !grow))
         return image;
     auto upright = image->uprightBitmap();
     const int factor = std::min(cg::BitmapTransform::reductionFactor(upright->width(), width),
@@ -98,7 +101,7 @@ std::string UIArticleRowPicture::keyFor(const std::string& source, const ns::Byt
 void UIArticleRowPicture::cancel() { m_owner.cancel(); }
 
 std::string UIArticleRowPicture::decode(const std::string& source, ns::Bytes bytes, cg::Size points, Handler shown,
-                                        Small small)
+                                        Small small, Fit fit)
 {
     keepPicturesOutOfArenas();
     m_owner.cancel();
@@ -111,14 +114,14 @@ std::string UIArticleRowPicture::decode(const std::string& source, ns::Bytes byt
     if (small == Small::AtOnce) {
         const auto [w, h] = cg::ImageCodec::storedSize(bytes);
         if (double(w) * double(h) <= mainThreadPixels) {
-            auto image = decodeAtDrawnSize(bytes, pixels);
+            auto image = decodeAtDrawnSize(bytes, pixels, fit == Fit::Exact);
             if (image)
                 cg::ImageCache::shared().insert(key, image);
             shown(std::move(image));
             return key;
         }
     }
-    m_owner.run([bytes = std::move(bytes), pixels] { return decodeAtDrawnSize(bytes, pixels); },
+    m_owner.run([bytes = std::move(bytes), pixels, fit] { return decodeAtDrawnSize(bytes, pixels, fit == Fit::Exact); },
         [key, shown = std::move(shown)](std::shared_ptr<cg::Image> image) {
             if (image)
                 cg::ImageCache::shared().insert(key, image);

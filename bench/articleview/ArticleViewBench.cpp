@@ -19,6 +19,7 @@
 #include "server/client/PelkServer.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/MainThreadHolds.h"
+#include "tests/support/PhonePhoto.h"
 #include "tests/support/ResidentMemory.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -46,23 +46,6 @@ double now()
 }
 
 double resident() { return double(testsupport::residentBytes()) / megabyte; }
-
-ns::Bytes photo(unsigned seed, int width, int height)
-{
-    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
-    std::minstd_rand grain(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            auto* p = &rgba[(std::size_t(y) * width + x) * 4];
-            const int noise = int(grain() % 24);
-            p[0] = std::uint8_t(std::min(255, 200 * x / width + noise));
-            p[1] = std::uint8_t(std::min(255, 200 * y / height + noise));
-            p[2] = std::uint8_t((seed * 37 + noise) % 256);
-            p[3] = 255;
-        }
-    auto bitmap = cg::Bitmap::fromRGBA(width, height, rgba.data(), false);
-    return cg::ImageCodec::encodeJPEG(*bitmap, 0.9).value_or(ns::Bytes {});
-}
 
 std::string articleJSON(const std::string& origin, int id, int images, const std::string& prefix)
 {
@@ -121,9 +104,9 @@ public:
     {
         const int thumbs = distinctPhotos;
         for (int i = 0; i < distinctPhotos; ++i)
-            m_photos.push_back(photo(unsigned(i), photoWidth, photoHeight));
+            m_photos.push_back(testsupport::phonePhoto(unsigned(i), photoWidth, photoHeight));
         for (int i = 0; i < thumbs; ++i)
-            m_thumbs.push_back(photo(unsigned(i), 320, 240));
+            m_thumbs.push_back(testsupport::phonePhoto(unsigned(i), 320, 240));
         m_server.get(R"(/article/article_(\d+)_json\.html)", [this](const testsupport::HttpRequest& request, testsupport::HttpReply& reply) {
             const int id = std::stoi(request.matches[1]);
             reply.setContent(id == 0 ? articleJSON(origin(), 0, photoCount, "big")

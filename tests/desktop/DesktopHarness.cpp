@@ -153,8 +153,12 @@ void DesktopTest::xdotool(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     int status = -1;
     GError* error = nullptr;
-    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                                  nullptr, &status, &error);
+    // Descriptors left open let GLib start it with posix_spawn: a fork of the test program
+    // copied its page tables on the main thread, a hold of 80-120 ms with a few hundred MB
+    // mapped, which the holds the tests bound then counted as the program's.
+    const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr,
+                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_LEAVE_DESCRIPTORS_OPEN), nullptr, nullptr,
+                                  nullptr, nullptr, &status, &error);
     const std::string why = error ? error->message : "";
     g_clear_error(&error);
     ASSERT_TRUE(ran) << shown << ": " << why;
