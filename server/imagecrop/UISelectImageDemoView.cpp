@@ -39,9 +39,11 @@ ns::WorkQueue& cropQueue()
     return queue;
 }
 
+// From the size alone: a picture that knows its file would decode itself to say.
 double pixelsOf(const cg::Image& picture)
 {
-    return double(picture.CGImage()->width()) * picture.CGImage()->height();
+    const double s = picture.scale();
+    return picture.size().width * s * picture.size().height * s;
 }
 
 // The picture as the crop draws it: no side longer than the screen's longer one (the picture
@@ -52,13 +54,23 @@ std::shared_ptr<cg::Image> shownCopy(const std::shared_ptr<cg::Image>& upright, 
 {
     if (!upright)
         return nullptr;
-    const auto& bitmap = upright->CGImage();
-    const double longest = std::max(bitmap->width(), bitmap->height());
+    const cg::Size points = upright->size();
+    const double longest = std::max(points.width, points.height) * upright->scale();
     const double wanted = std::max({screen.width, screen.height, 1.0});
     const int factor = int(std::ceil(longest / wanted));
     if (factor <= 1)
         return upright;
-    auto reduced = cg::BitmapTransform::reduced(bitmap, factor);
+    // A picture that knows its file is decoded shrunk from it rather than whole.
+    if (!upright->sourcePath().empty()) {
+        const double k = wanted / longest;
+        auto fitted = cg::Image::imageFitting(upright, cg::Size(std::ceil(points.width * upright->scale() * k),
+                                                           std::ceil(points.height * upright->scale() * k)));
+        auto pixels = fitted ? fitted->CGImage() : nullptr;
+        if (!pixels)
+            return nullptr;
+        return cg::Image::imageWithCGImage(pixels, pixels->width() / points.width, cg::ImageOrientation::up);
+    }
+    auto reduced = cg::BitmapTransform::reduced(upright->CGImage(), factor);
     if (!reduced)
         return upright;
     return cg::Image::imageWithCGImage(reduced, upright->scale() / factor, cg::ImageOrientation::up);
@@ -105,7 +117,7 @@ double coveredPixels(const cg::Image& picture, const cg::Rect& crop)
 {
     const double s = picture.scale();
     const cg::Rect pixels(crop.minX() * s, crop.minY() * s, crop.width() * s, crop.height() * s);
-    const cg::Rect inside = pixels.intersection(cg::Rect(0, 0, picture.CGImage()->width(), picture.CGImage()->height()));
+    const cg::Rect inside = pixels.intersection(cg::Rect(0, 0, picture.size().width * s, picture.size().height * s));
     return inside.isNull() ? 0 : inside.width() * inside.height();
 }
 

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 using croptest::picture;
 using croptest::ScreenSize;
 using croptest::Where;
@@ -643,4 +645,49 @@ TEST(CropView, LateAnswersOfTheWorkerAreDropped)
     EXPECT_TRUE(gone.expired()) << "the worker keeps the crop alive";
     ASSERT_TRUE(afterEarlierWork());
     EXPECT_TRUE(receiver->images.empty()) << "a crop that was gone reported";
+}
+
+// A picked picture that knows its file holds no pixels: the crop draws a copy decoded shrunk
+// from the file and cuts from the file read again, both on the worker.
+TEST(CropView, APictureThatKnowsItsFileIsDrawnShrunkAndCutFromItsFile)
+{
+    ScreenSize screen({390, 844});
+    const auto folder = std::filesystem::temp_directory_path() / ("crop-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "camera.png").string();
+    {
+        auto png = cg::ImagePNGRepresentation(croptest::gradient(3000, 2000));
+        ASSERT_TRUE(png);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+    auto onFile = cg::Image::imageWithContentsOfFileOnDemand(path);
+    ASSERT_TRUE(onFile);
+    ASSERT_EQ(onFile->heldBytes(), 0u);
+
+    auto receiver = std::make_shared<Receiver>();
+    auto view = UISelectImageDemoView::make({0, 0, 390, 844});
+    view->setDelegate(receiver);
+    view->setTarget_aspect_ratio(1.0);
+    view->setSource_image(onFile);
+    EXPECT_TRUE(view->isBusy()) << "decoded on the main thread";
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !view->isBusy(); }, 30));
+    ASSERT_TRUE(croptest::waitForSlide(*view));
+    EXPECT_EQ(view->source_image(), onFile) << "the whole picture was decoded to be held";
+    const auto& shown = view->image_view()->image();
+    ASSERT_TRUE(shown);
+    // The picture's size in points, to a pixel of the copy.
+    EXPECT_EQ(shown->size().width, 3000);
+    EXPECT_NEAR(shown->size().height, 2000, 1 / shown->scale());
+    EXPECT_LE(shown->CGImage()->width(), 2u * 844);
+
+    view->done_button_action();
+    EXPECT_TRUE(view->isBusy());
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !receiver->images.empty(); }, 30));
+    const auto& cut = receiver->images[0];
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), cg::Size(1024, 1024));
+    const cg::Color middle = cut->CGImage()->pixelAt(512, 341);
+    EXPECT_NEAR(middle.red, 0.5, 0.02);
+    EXPECT_NEAR(middle.green, 0.5, 0.02);
+    std::filesystem::remove_all(folder);
 }
