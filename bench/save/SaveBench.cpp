@@ -172,7 +172,7 @@ void save(const Media& media)
     navigation->pushViewController(editor, false);
     turn(0.2);
     // A tall window shows every strip's row, so every strip exists to be added to.
-    if (!editor->videosCell() || !editor->filesCell()) {
+    if ((!media.movies.empty() && !editor->videosCell()) || (!media.files.empty() && !editor->filesCell())) {
         std::printf("  the strips were not made\n");
         std::exit(1);
     }
