@@ -35,8 +35,7 @@ void FileCollectionViewCell::setFileObject(std::shared_ptr<NSArticleFileObject> 
             m_fileObject->setText(NSArticleRecord::optionalStringForKey(*dictionary, "text"));
     } else {
         m_nameLabel->setText(m_fileObject->fileName().value_or(""));
-        const auto& content = m_fileObject->fileContent();
-        m_sizeLabel->setText(NSArticleFileObject::stringForSize(content ? content->size() : 0));
+        m_sizeLabel->setText(NSArticleFileObject::stringForSize(m_fileObject->fileSize().value_or(0)));
     }
     actView()->stopAnimating();
     showCaption(m_fileObject->text());

@@ -27,8 +27,7 @@ void ImageCollectionViewCell::setImageObject(std::shared_ptr<NSArticleImageObjec
         if (!m_imageObject->textChanged())
             m_imageObject->setText(NSArticleRecord::optionalStringForKey(*dictionary, "text"));
     } else {
-        img()->setImage(m_imageObject->image());
-        actView()->stopAnimating();
+        showLocalPicture(m_imageObject->image());
     }
     showCaption(m_imageObject->text());
 }

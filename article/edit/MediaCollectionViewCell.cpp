@@ -4,6 +4,8 @@
 #include "article/PelkArticleResources.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCache.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/KeyframeAnimation.h"
 #include "server/cache/PelkRequestManager.h"
 
@@ -12,6 +14,8 @@
 
 namespace {
 constexpr cg::Color cardColor {0.96, 0.96, 0.97, 1};
+// The largest side a tile draws its picture at (the grid style's square).
+constexpr double pictureSide = 167;
 }
 
 void MediaCollectionViewCell::build(const std::string& placeholderPicture)
@@ -28,7 +32,8 @@ void MediaCollectionViewCell::build(const std::string& placeholderPicture)
     m_img->setClipsToBounds(true);
     m_img->layer()->setCornerRadius(5);
     m_img->setBackgroundColor(cardColor);
-    m_img->setImage(PelkArticleResources::imageNamed(m_pelkArticleBundle, placeholderPicture));
+    m_placeholder = PelkArticleResources::imageNamed(m_pelkArticleBundle, placeholderPicture);
+    m_img->setImage(m_placeholder);
     contentView()->addSubview(m_img);
 
     addLabels();
@@ -98,6 +103,50 @@ void MediaCollectionViewCell::showCaption(const std::optional<std::string>& text
     std::string caption = text.value_or("");
     m_myTextView->setText(caption);
     m_myTextPlaceholder->setAlpha(caption.empty() ? 1 : 0);
+}
+
+void MediaCollectionViewCell::showLocalPicture(const std::shared_ptr<cg::Image>& picture)
+{
+    m_pictureWork.cancel();
+    if (!picture) {
+        m_img->setImage(nullptr);
+        m_actView->stopAnimating();
+        return;
+    }
+    const double side = pictureSide * std::max(1.0, ui::Screen::mainScreen().scale());
+    const cg::Size pixels(side, side);
+    const cg::Size stored(picture->size().width * picture->scale(), picture->size().height * picture->scale());
+    // Already about the drawn size: nothing to gain from a copy.
+    if (picture->heldBytes() > 0 && std::min(stored.width, stored.height) < 2 * side) {
+        m_img->setImage(picture);
+        m_actView->stopAnimating();
+        return;
+    }
+    // Only a file names a picture for good; one held in memory is shrunk again when shown again.
+    std::string key;
+    if (!picture->sourcePath().empty()) {
+        key = cg::ImageCache::keyFor(picture->sourcePath() + "@" + std::to_string(int(stored.width)) + "x"
+                                         + std::to_string(int(stored.height)),
+                                     int(side), int(side));
+        if (auto copy = cg::ImageCache::shared().find(key)) {
+            m_img->setImage(copy);
+            m_actView->stopAnimating();
+            return;
+        }
+    }
+    m_img->setImage(m_placeholder);
+    m_actView->startAnimating();
+    std::weak_ptr<MediaCollectionViewCell> weak = std::static_pointer_cast<MediaCollectionViewCell>(sharedView());
+    m_pictureWork.run([picture, pixels] { return cg::Image::imageFitting(picture, pixels); },
+                      [weak, key](std::shared_ptr<cg::Image> copy) {
+                          if (copy && !key.empty())
+                              cg::ImageCache::shared().insert(key, copy);
+                          auto self = weak.lock();
+                          if (!self)
+                              return;
+                          self->m_img->setImage(std::move(copy));
+                          self->m_actView->stopAnimating();
+                      });
 }
 
 void MediaCollectionViewCell::loadThumbnail(const ns::Json& dictionary, bool stopAtCachedCopy)

@@ -7,6 +7,7 @@
 // that never answers leaves the spinner turning.
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/WorkOwner.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -65,8 +66,16 @@ protected:
     // shows at once (and stops the spinner when `stopAtCachedCopy`); the answer shows a new
     // version and stops the spinner, unless the tile has been given another item meanwhile.
     void loadThumbnail(const ns::Json& dictionary, bool stopAtCachedCopy);
+    // A local picture, shown from a copy at the tile's drawn size: decoded on a worker (the
+    // placeholder and the spinner show meanwhile) and kept in the program's picture cache, so
+    // a picture that knows its file is never held whole. nullptr shows none.
+    void showLocalPicture(const std::shared_ptr<cg::Image>& picture);
     // Counts the items the tile is given, so a late thumbnail knows whether it still applies.
-    void nextFilling() { ++m_filling; }
+    void nextFilling()
+    {
+        ++m_filling;
+        m_pictureWork.cancel();
+    }
 
     static std::shared_ptr<ui::Label> makeLabel(const cg::Rect& frame, const char* fontName, double size,
                                                 cg::Color color, bool shrinks);
@@ -79,6 +88,8 @@ private:
     std::shared_ptr<ui::TextField> m_myTextPlaceholder;
     std::shared_ptr<ui::Button> m_removeButton;
     std::shared_ptr<ui::ActivityIndicatorView> m_actView;
+    std::shared_ptr<cg::Image> m_placeholder;
     std::int64_t m_articleEditStyle = 0;
     std::uint64_t m_filling = 0;
+    ns::WorkOwner m_pictureWork;
 };

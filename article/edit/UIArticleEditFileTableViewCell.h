@@ -31,7 +31,7 @@ public:
     // Appends the item and its tile in an animated batch of its own and reports the count.
     void addFileWith(std::shared_ptr<NSArticleFileObject> item) { addItemWith(std::move(item)); }
     void selectFile() { selectDocuments(); }
-    static bool hasContent(const NSArticleFileObject& item) { return item.fileContent().has_value(); }
+    static bool hasContent(const NSArticleFileObject& item) { return item.fileSize().has_value(); }
 
     void removeFileCollectionViewCell(FileCollectionViewCell& cell) override { removeItemTile(cell); }
     void textChangedCollectionViewCell(FileCollectionViewCell& cell) override { reportTextAndValueChanged(); }

@@ -77,7 +77,8 @@ void UIArticleEditImagesTableViewCell::didPickDocumentsAtURLs(ui::DocumentPicker
         NSArticleFileURL::startAccessingSecurityScopedResource(url);
         const std::string path = NSArticleFileURL::pathForURL(url);
         // A file that is no picture (empty, or a header without one) is refused, not added blank.
-        if (auto picture = cg::Image::imageWithContentsOfFile(path)) {
+        // Only its header is read here; the tile decodes it at its size on a worker.
+        if (auto picture = cg::Image::imageWithContentsOfFileOnDemand(path)) {
             auto item = std::make_shared<NSArticleImageObject>();
             item->setImage(std::move(picture));
             collectionView()->performBatchUpdates([&] { addImageWith(item); }, nullptr);

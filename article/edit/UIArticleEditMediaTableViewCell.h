@@ -89,8 +89,8 @@ protected:
     static void presentDocumentPicker(std::vector<std::string> documentTypes, std::weak_ptr<ui::DocumentPickerDelegate> delegate);
     // The desktop's choice between the photo library and a file.
     static void presentSourceChoice(std::function<void()> photo, std::function<void()> file);
-    // Says that the named files were not added: "Can't read "a.png", "b.png"." (`verb` "read"
-    // or "copy"), with OK. Nothing for no names. An item without content would go up empty and
+    // Says that the named files were not added: "Can't read "a.png", "b.png"." (`verb` "read",
+    // "copy" or "convert"), with OK. Nothing for no names. An item without content would go up empty and
     // the site's refusal would fail every later save.
     static void presentRefusal(const std::string& verb, const std::vector<std::string>& names);
 

@@ -180,7 +180,7 @@ void UIArticleEditVideosTableViewCell::didFinishPickingMediaWithInfo(ui::ImagePi
                     UIArticleEditCopyJournal::shared().forget(target);
                 shown->dismissViewControllerAnimated(true, [strip, name] {
                     if (strip)
-                        presentRefusal("copy", {name});
+                        presentRefusal("convert", {name});
                 });
                 return;
             }

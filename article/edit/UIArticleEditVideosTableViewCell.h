@@ -10,7 +10,8 @@
 // editor ends. The strip owns its items and the dictionaries of the server videos
 // removed from it, and reports every change to its delegate, the editor.
 // Main thread; the conversion's end is handed over from the export's thread. A conversion or
-// copy that failed adds nothing: an alert names the movie ("Can't copy ...").
+// copy that failed adds nothing: an alert names the movie ("Can't convert ..." or "Can't copy
+// ...").
 
 #include "article/edit/AddVideoCollectionViewCell.h"
 #include "article/edit/VideoCollectionViewCell.h"

@@ -3,11 +3,20 @@
 // Immutable; held by std::shared_ptr; made and encoded on any thread, drawn on the main thread
 // (drawing keeps a copy resampled for the last device size drawn at). Pictures that cannot be
 // read or decoded come back as nullptr, which views show as nothing.
+//
+// A picture that knows its file (`imageWithContentsOfFileOnDemand`) holds no pixels: its size
+// and orientation come from the file's header, and its pixels are read from the file again
+// each time a step asks for them whole (`CGImage`, `uprightBitmap`, the PNG and JPEG
+// representations) or at a size (`imageFitting`). Those calls cost a decode: make them off the
+// main thread. Drawing one decodes it at the drawn size on first draw; views that show many
+// decode with `imageFitting` on a worker and draw that copy instead. A file that changed or
+// went since gives no pixels (nullptr, no representation).
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageOrientation.h"
 #include "platform/graphics/Size.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,16 +39,32 @@ public:
                                                        double scale = 1);
     // A file's picture; a name ending in "@2x" or "@3x" (before the extension) gives that scale.
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
+    // A picture of the file at `path` that reads only its header now; nullptr when the file is
+    // no PNG or JPEG. Any thread.
+    static std::shared_ptr<Image> imageWithContentsOfFileOnDemand(const std::string& path);
     static std::shared_ptr<Image> imageWithCGImage(std::shared_ptr<Bitmap> bitmap, double scale = 1,
                                                    ImageOrientation orientation = ImageOrientation::up);
 
     Image(std::shared_ptr<Bitmap> bitmap, double scale, ImageOrientation orientation);
+    // A picture of a file whose header names that stored size and orientation.
+    Image(std::string sourcePath, unsigned storedWidth, unsigned storedHeight, double scale, ImageOrientation orientation);
 
     // Points, upright: the stored sides swap for the left and right orientations.
     Size size() const;
     double scale() const { return m_scale; }
     ImageOrientation imageOrientation() const { return m_orientation; }
-    const std::shared_ptr<Bitmap>& CGImage() const { return m_bitmap; }
+    // The stored pixels; a picture that knows its file decodes them from it (nullptr when it
+    // cannot).
+    std::shared_ptr<Bitmap> CGImage() const;
+    // The file this picture is read from; empty for a picture held in memory.
+    const std::string& sourcePath() const { return m_sourcePath; }
+    // The bytes of pixels this picture holds (none for a picture that knows its file).
+    std::size_t heldBytes() const;
+
+    // A picture to show at about `maxPixels` (upright pixels): decoded shrunk by a whole factor
+    // from the file, or shrunk from the pixels held; never smaller than asked, the same scale
+    // and orientation. nullptr when the pixels cannot be had. Any thread.
+    static std::shared_ptr<Image> imageFitting(const std::shared_ptr<Image>& image, Size maxPixels);
 
     // Draws upright into `rect` of the current context (top-left origin), stretched to fill it.
     void drawInRect(const Rect& rect) const;
@@ -52,8 +77,12 @@ public:
 
 private:
     std::shared_ptr<Bitmap> resampled(int width, int height) const;
+    std::shared_ptr<Bitmap> resampledFrom(const std::shared_ptr<Bitmap>& stored, int width, int height) const;
 
     std::shared_ptr<Bitmap> m_bitmap;
+    std::string m_sourcePath;
+    unsigned m_storedWidth = 0;
+    unsigned m_storedHeight = 0;
     mutable std::shared_ptr<Bitmap> m_resampled;
     double m_scale;
     ImageOrientation m_orientation;

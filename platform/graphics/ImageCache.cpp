@@ -14,8 +14,7 @@ ImageCache::ImageCache(std::size_t budgetBytes) : m_budget(budgetBytes) {}
 
 std::size_t ImageCache::costOf(const Image& image)
 {
-    const auto& bitmap = image.CGImage();
-    return bitmap ? std::size_t(bitmap->bytesPerRow()) * std::size_t(bitmap->height()) : 0;
+    return image.heldBytes();
 }
 
 std::string ImageCache::keyFor(const std::string& source, int width, int height)

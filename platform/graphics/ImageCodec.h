@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,13 @@ namespace cg {
 struct DecodedImage {
     std::shared_ptr<Bitmap> bitmap;
     ImageOrientation orientation = ImageOrientation::up;  // from EXIF, where present
+};
+
+// A picture file's stored size and EXIF orientation.
+struct ImageHeader {
+    unsigned width = 0;
+    unsigned height = 0;
+    ImageOrientation orientation = ImageOrientation::up;
 };
 
 class ImageCodec {
@@ -39,6 +47,9 @@ public:
     // The stored width and height a PNG or JPEG header names, without decoding; 0 x 0 for
     // anything else.
     static std::pair<unsigned, unsigned> storedSize(std::span<const std::uint8_t> bytes);
+    // The header of a PNG or JPEG file, read without its pixels; none for a file that is no
+    // such picture, or whose header ends early.
+    static std::optional<ImageHeader> headerOfFile(const std::string& path);
 
     static std::optional<std::vector<std::uint8_t>> encodePNG(const Bitmap& bitmap);
     // quality 0..1; a non-up orientation is written as an EXIF tag.

@@ -57,7 +57,8 @@ void ImagePickerController::picked(std::optional<std::vector<std::string>> paths
         info.mediaURL = "file://" + path;
     } else {
         info.mediaType = "public.image";
-        info.originalImage = cg::Image::imageWithContentsOfFile(path);
+        // Only the header is read here: the pixels come from the file when a step needs them.
+        info.originalImage = cg::Image::imageWithContentsOfFileOnDemand(path);
         if (!info.originalImage) {
             ns::log("The picture %s cannot be read", path.c_str());
             d->imagePickerControllerDidCancel(*this);

@@ -3,7 +3,8 @@
 // or movies by media type); the camera is unavailable (`isSourceTypeAvailable` says so, and
 // a picker set to it cancels at once). Once shown, the picker opens the chooser and tells its
 // delegate what was picked or that it was cancelled; the delegate dismisses it. A picture
-// that cannot be read counts as a cancel and is logged. Main thread only.
+// whose header cannot be read counts as a cancel and is logged. The picked picture knows its
+// file and holds no pixels (cg::Image::imageWithContentsOfFileOnDemand). Main thread only.
 
 #include "platform/ui/ViewController.h"
 

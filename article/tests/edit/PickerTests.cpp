@@ -380,7 +380,12 @@ TEST(StripPickers, MovieThatCannotBeConvertedIsRefusedAndThePickerCloses)
     stage.tapAddTile();
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return stage.presented<ui::AlertController>() != nullptr; }, 10))
         << "the picker closes and the alert shows";
-    EXPECT_EQ(stage.presented<ui::AlertController>()->message(), "Can't copy \"voice memo.m4a\".");
+    // It says what failed: the movie was read, not converted.
+    auto alert = stage.presented<ui::AlertController>();
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), "Can't convert \"voice memo.m4a\".");
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions().front()->title(), "OK");
     EXPECT_EQ(stage.counter->counted, 0);
     EXPECT_TRUE(stage.strip->videosArray()->empty());
     EXPECT_FALSE(std::filesystem::exists(testHome().documents() + "/voice memo.m4a")) << "nothing was written";

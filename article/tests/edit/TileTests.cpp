@@ -4,11 +4,15 @@
 #include "article/edit/MP3CollectionViewCell.h"
 #include "article/edit/VideoCollectionViewCell.h"
 #include "article/tests/edit/EditTestSupport.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/media/tests/TestMovie.h"
 #include "platform/ui/KeyframeAnimation.h"
 #include "tests/support/PelkCacheTestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace edittest;
@@ -384,6 +388,92 @@ TEST(MediaTiles, LateThumbnailOfAnEarlierItemLeavesTheTilesNewItemAlone)
     settle(0.3);
     EXPECT_TRUE(showsColour(tile->img(), cg::Color::blueColor()));
     EXPECT_FALSE(tile->actView()->isAnimating());
+}
+
+// A photo's file, stored w x h in quadrants (red, green / blue, white) with that EXIF turn.
+std::string photoFile(const std::string& folder, const std::string& name, int w, int h, int exif)
+{
+    auto context = cg::Context::makeImage({double(w), double(h)}, true, 1);
+    const double hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+    const std::pair<cg::Rect, cg::Color> quadrants[] = {
+        {{0, 0, hw, hh}, cg::Color::redColor()}, {{hw, 0, w - hw, hh}, cg::Color::greenColor()},
+        {{0, hh, hw, h - hh}, cg::Color::blueColor()}, {{hw, hh, w - hw, h - hh}, cg::Color::whiteColor()}};
+    for (const auto& [rect, colour] : quadrants) {
+        context->setFillColor(colour);
+        context->fillRect(rect);
+    }
+    auto jpeg = cg::ImageCodec::encodeJPEG(*context->makeImage(), 0.9, cg::orientationFromExif(exif));
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+    return path;
+}
+
+TEST(MediaTiles, PickedPhotoShowsThePlaceholderUntilItsCopyAtTheTileSizeComesUpright)
+{
+    // The tile shows a copy decoded at its own size on a worker; the item's picture keeps no
+    // pixels. Each turn must come out upright: the upright copy's corners are those of the
+    // same file decoded whole. Tiny and long-and-thin photos too.
+    TileStage stage;
+    const std::string folder = av::test::makeTemporaryFolder();
+    struct Case {
+        int w, h, exif;
+    } const cases[] = {{1200, 900, 1}, {1200, 900, 2}, {1200, 900, 3}, {1200, 900, 4}, {1200, 900, 5},
+                       {1200, 900, 6}, {1200, 900, 7}, {1200, 900, 8}, {1, 1, 6}, {3, 2000, 1}, {2001, 7, 8}};
+    auto tile = stage.show(ImageCollectionViewCell::make(listTile));
+    const auto placeholder = tile->img()->image();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " turn " << c.exif);
+        const std::string path = photoFile(folder, std::to_string(c.w) + "x" + std::to_string(c.h) + "-" + std::to_string(c.exif) + ".jpg",
+                                           c.w, c.h, c.exif);
+        auto item = std::make_shared<NSArticleImageObject>();
+        item->setImage(cg::Image::imageWithContentsOfFileOnDemand(path));
+        ASSERT_TRUE(item->image());
+        tile->setImageObject(item);
+        const bool large = std::min(c.w, c.h) >= 2 * 167;
+        if (large) {
+            EXPECT_EQ(tile->img()->image(), placeholder) << "the placeholder shows while the copy is made";
+            EXPECT_TRUE(tile->actView()->isAnimating());
+        }
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !tile->actView()->isAnimating(); }, 10));
+        auto shown = tile->img()->image();
+        ASSERT_TRUE(shown);
+        ASSERT_NE(shown, placeholder);
+        EXPECT_EQ(item->image()->heldBytes(), 0u) << "the item holds no pixels";
+        auto whole = cg::Image::imageWithContentsOfFile(path)->uprightBitmap();
+        auto copy = shown->uprightBitmap();
+        if (large) {
+            EXPECT_LE(double(copy->width()) * copy->height(), double(whole->width()) * whole->height() / 4);
+            EXPECT_GE(std::min(copy->width(), copy->height()), 167);
+        }
+        for (auto [fx, fy] : {std::pair{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}}) {
+            auto expected = whole->pixelAt(int(fx * (whole->width() - 1)), int(fy * (whole->height() - 1)));
+            auto got = copy->pixelAt(int(fx * (copy->width() - 1)), int(fy * (copy->height() - 1)));
+            EXPECT_TRUE(uitest::near(got, expected, 40.0 / 255)) << fx << "," << fy;
+        }
+    }
+
+    // A reused tile shows its latest photo, not the answer of the one before.
+    auto first = std::make_shared<NSArticleImageObject>();
+    first->setImage(cg::Image::imageWithContentsOfFileOnDemand(photoFile(folder, "first.jpg", 1600, 1200, 1)));
+    auto second = std::make_shared<NSArticleImageObject>();
+    second->setImage(cg::Image::imageWithContentsOfFileOnDemand(photoFile(folder, "second.jpg", 900, 1200, 3)));
+    tile->setImageObject(first);
+    tile->setImageObject(second);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !tile->actView()->isAnimating(); }, 10));
+    settle(0.3);
+    EXPECT_EQ(tile->img()->image()->size().width, tile->img()->image()->size().height * 0.75);
+    EXPECT_TRUE(uitest::near(tile->img()->image()->uprightBitmap()->pixelAt(2, 2), cg::Color::whiteColor(), 40.0 / 255))
+        << "turned half round, the white quadrant is at the top left";
+
+    // A photo gone before its tile shows it: no picture, no spinner.
+    auto gone = std::make_shared<NSArticleImageObject>();
+    const std::string gonePath = photoFile(folder, "gone.jpg", 1600, 1200, 1);
+    gone->setImage(cg::Image::imageWithContentsOfFileOnDemand(gonePath));
+    std::filesystem::remove(gonePath);
+    tile->setImageObject(gone);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !tile->actView()->isAnimating(); }, 10));
+    EXPECT_FALSE(tile->img()->image());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -73,6 +73,38 @@ TEST(MediaItems, FileItemReadsThePickedFileWholeWithItsNameAndDates)
     }
 }
 
+TEST(MediaItems, FileItemKeepsThePathAndSizeAndReadsTheFileWhenAsked)
+{
+    // The pick looks at the file; its bytes are read only where the upload asks for them, as
+    // they are then, and held by no one.
+    TempFolder folder;
+    std::string path = folder.write("big.bin", std::string(5000, 'a'));
+    NSArticleFileObject item("file://" + path);
+    EXPECT_EQ(item.filePath(), path);
+    EXPECT_EQ(item.fileSize(), 5000u);
+    folder.write("big.bin", "changed");
+    EXPECT_EQ(asText(item.fileContent()), "changed");
+    std::filesystem::remove(path);
+    EXPECT_FALSE(item.fileContent());
+
+    // Content held in memory is handed out as it is, with its own size.
+    item.setFileContent(ns::Bytes{1, 2, 3});
+    EXPECT_EQ(item.fileSize(), 3u);
+    EXPECT_EQ(item.fileContent(), (ns::Bytes{1, 2, 3}));
+
+    // A folder or a file without read permission gives no size: the strip refuses it.
+    std::string locked = folder.write("locked.bin", "secret");
+    ::chmod(locked.c_str(), 0);
+    const bool rootReads = std::ifstream(locked).good();
+    for (const std::string& unreadable : {folder.path, locked}) {
+        if (unreadable == locked && rootReads)
+            continue;
+        NSArticleFileObject refused("file://" + unreadable);
+        EXPECT_FALSE(refused.fileSize()) << unreadable;
+        EXPECT_FALSE(refused.fileContent()) << unreadable;
+    }
+}
+
 TEST(MediaItems, UnreadableFileGivesAnItemWithoutContentOrDates)
 {
     TempFolder folder;

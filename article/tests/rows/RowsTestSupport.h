@@ -68,7 +68,7 @@ inline cg::Color colourOf(const std::shared_ptr<cg::Image>& image)
 {
     if (!image)
         return cg::Color::clearColor();
-    auto& bitmap = image->CGImage();
+    const auto bitmap = image->CGImage();
     return bitmap->pixelAt(bitmap->width() / 2, bitmap->height() / 2);
 }
 

@@ -267,3 +267,31 @@ TEST(Image, ResampledCopyFollowsTheSurfacesPixelDensity)
     for (int x = 10; x < 14; ++x)
         EXPECT_TRUE(near(drawn->pixelAt(x, 2), x % 2 ? Color::whiteColor() : Color::blackColor(), 10.0 / 255)) << x;
 }
+
+TEST(Image, DrawnLongerThanACopyMayBeStillShowsWhole)
+{
+    // 43200 pixels is past the longest side Cairo makes a surface with: the picture is drawn
+    // from its own pixels, and no copy is asked for. A refused copy's context in error leaked a
+    // pattern at every draw, which the sanitized run's leak check catches.
+    std::vector<std::uint8_t> rgba(1080 * 4);
+    for (int y = 0; y < 1080; ++y) {
+        std::uint8_t* p = &rgba[std::size_t(y) * 4];
+        p[0] = y < 540 ? 255 : 0;
+        p[2] = y < 540 ? 0 : 255;
+        p[1] = 0;
+        p[3] = 255;
+    }
+    auto image = Image::imageWithCGImage(Bitmap::fromRGBA(1, 1080, rgba.data(), false));
+    // A window-sized surface under a hundredfold zoom, so the drawn rectangle is 40 x 43200
+    // device pixels of which the surface shows a part.
+    auto ctx = Context::makeBitmap(40, 400);
+    ctx->scaleCTM(1, 100);
+    for (int draw = 0; draw < 3; ++draw)
+        image->drawInRect(*ctx, Rect(0, 0, 40, 432), BlendMode::normal, 1);
+    auto pixels = ctx->makeImage();
+    ASSERT_TRUE(pixels);
+    for (int y : {10, 200, 390}) {
+        const Color shown = pixels->pixelAt(20, y);
+        EXPECT_TRUE(near(shown, red, 8.0 / 255) || near(shown, blue, 8.0 / 255)) << "at " << y << ": " << shown.alpha;
+    }
+}
