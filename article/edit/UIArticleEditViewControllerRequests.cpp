@@ -36,12 +36,6 @@ void addJPEG(PelkServerParts& parts, const std::string& key, const std::shared_p
         parts[key] = ns::Bytes(std::move(*jpeg));
 }
 
-void addData(PelkServerParts& parts, const std::string& key, const std::optional<ns::Bytes>& data)
-{
-    if (data)
-        parts[key] = *data;
-}
-
 } // namespace
 
 void UIArticleEditViewController::writeErrorPage(const std::optional<std::string>& body)
@@ -142,12 +136,14 @@ std::function<void(const std::optional<ns::Json>&)> adopt(const std::shared_ptr<
 }
 // The texts taken now and the item's content added on the worker: the main thread does not
 // touch the content during a save, and reading it there would hold the window for a large file.
-template <class Item>
+// A picked file is read there (its content is read at each call), then moved, not copied.
+template <class Item, class Content>
 std::function<PelkServerParts()> withContent(PelkServerParts texts, const char* key, std::shared_ptr<Item> item,
-    const std::optional<ns::Bytes>& (Item::*content)() const)
+    Content (Item::*content)() const)
 {
     return [parts = std::move(texts), key = std::string(key), item = std::move(item), content]() mutable {
-        addData(parts, key, ((*item).*content)());
+        if (auto data = std::optional<ns::Bytes>(((*item).*content)()))
+            parts[key] = std::move(*data);
         return std::move(parts);
     };
 }
