@@ -166,7 +166,7 @@ void save(const Media& media)
     const auto loading = Clock::now();
     std::vector<std::shared_ptr<cg::Image>> pictures;
     for (const auto& path : media.photos)
-        pictures.push_back(cg::Image::imageWithContentsOfFile(path));
+        pictures.push_back(cg::Image::imageWithContentsOfFileOnDemand(path)); // as the pickers make them
     auto editor = UIArticleEditViewController::make(pictures, "Holiday", "Fifty photos", false);
     pictures.clear();
     navigation->pushViewController(editor, false);
