@@ -36,12 +36,6 @@ void addJPEG(PelkServerParts& parts, const std::string& key, const std::shared_p
         parts[key] = ns::Bytes(std::move(*jpeg));
 }
 
-void addData(PelkServerParts& parts, const std::string& key, const std::optional<ns::Bytes>& data)
-{
-    if (data)
-        parts[key] = *data;
-}
-
 } // namespace
 
 void UIArticleEditViewController::writeErrorPage(const std::optional<std::string>& body)
@@ -140,6 +134,19 @@ std::function<void(const std::optional<ns::Json>&)> adopt(const std::shared_ptr<
             setServerDictionary(*item, *record);
     };
 }
+// The texts taken now and the item's content added on the worker: the main thread does not
+// touch the content during a save, and reading it there would hold the window for a large file.
+// A picked file is read there (its content is read at each call), then moved, not copied.
+template <class Item, class Content>
+std::function<PelkServerParts()> withContent(PelkServerParts texts, const char* key, std::shared_ptr<Item> item,
+    Content (Item::*content)() const)
+{
+    return [parts = std::move(texts), key = std::string(key), item = std::move(item), content]() mutable {
+        if (auto data = std::optional<ns::Bytes>(((*item).*content)()))
+            parts[key] = std::move(*data);
+        return std::move(parts);
+    };
+}
 }
 
 void UIArticleEditViewController::uploadImage(const std::shared_ptr<NSArticleImageObject>& item, long sort,
@@ -192,13 +199,8 @@ void UIArticleEditViewController::uploadFile(const std::shared_ptr<NSArticleFile
     addText(texts, "text", item->text());
     if (item->fileName())
         texts["filename"] = *item->fileName();
-    // The content is read on the worker: the main thread does not touch it during a save.
     sendUpload("file", uploadPath("file", articleID, sort),
-        [parts = std::move(texts), item]() mutable {
-            addData(parts, "file.dat", item->fileContent());
-            return std::move(parts);
-        },
-        adopt(item));
+        withContent(std::move(texts), "file.dat", item, &NSArticleFileObject::fileContent), adopt(item));
 }
 
 void UIArticleEditViewController::uploadMP3(const std::shared_ptr<NSArticleMP3Object>& item, long sort,
@@ -211,11 +213,7 @@ void UIArticleEditViewController::uploadMP3(const std::shared_ptr<NSArticleMP3Ob
         texts["filename"] = *item->fileName();
     // MP3s report with the file texts.
     sendUpload("file", uploadPath("mp3", articleID, sort),
-        [parts = std::move(texts), item]() mutable {
-            addData(parts, "abc.mp3", item->mp3Content());
-            return std::move(parts);
-        },
-        adopt(item));
+        withContent(std::move(texts), "abc.mp3", item, &NSArticleMP3Object::mp3Content), adopt(item));
 }
 
 void UIArticleEditViewController::countedRequest(const std::string& path,
