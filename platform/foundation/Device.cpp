@@ -18,6 +18,8 @@ Device& Device::currentDevice()
 
 std::string Device::name() const
 {
+    if (m_name)
+        return *m_name;
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0 || !host[0])
         return "localhost";
@@ -26,6 +28,8 @@ std::string Device::name() const
 
 std::string Device::systemVersion() const
 {
+    if (m_systemVersion)
+        return *m_systemVersion;
     struct utsname info {};
     if (uname(&info) != 0)
         return "";
@@ -37,5 +41,9 @@ UserInterfaceIdiom Device::userInterfaceIdiom() const { return gIdiom.load(); }
 void Device::setUserInterfaceIdiomForTesting(UserInterfaceIdiom idiom) { gIdiom = idiom; }
 
 void Device::resetUserInterfaceIdiom() { gIdiom = UserInterfaceIdiom::Mac; }
+
+void Device::setNameForTesting(std::optional<std::string> name) { m_name = std::move(name); }
+
+void Device::setSystemVersionForTesting(std::optional<std::string> version) { m_systemVersion = std::move(version); }
 
 } // namespace ns

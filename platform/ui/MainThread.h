@@ -1,14 +1,13 @@
 #pragma once
-// Views, layers and windows belong to the main thread; this catches a call from elsewhere.
+// Views, layers and windows belong to the main thread; this catches a call from elsewhere, in
+// every build (one comparison of thread ids).
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/MainThreadCheck.h"
 
-#include <cassert>
 #include <memory>
 #include <utility>
 
-#define UI_ASSERT_MAIN_THREAD() \
-    assert(ns::isMainThread() && "views belong to the main thread: reach them through ns::dispatchMain")
+#define UI_ASSERT_MAIN_THREAD() NS_REQUIRE_MAIN_THREAD()
 
 namespace ui::detail {
 

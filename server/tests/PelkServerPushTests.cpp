@@ -63,6 +63,26 @@ TEST_F(PelkServerPush, TheTokenTravelsAsLowerCaseHexWithTheDeviceAndItsOptions)
     EXPECT_EQ(defaults().dataForKey("KEY_REMOTE_NOTIFICATION_DEVICETOKEN"), (ns::Bytes {0x00, 0x0f, 0xab, 0x10, 0xff}));
 }
 
+// A host name or kernel release with letters an address gives a meaning to ("&", "#", "+", a
+// space, "%") still reaches the site whole, and the next field after it too.
+TEST_F(PelkServerPush, DeviceTextsWithAddressLettersReachTheSiteWhole)
+{
+    ns::Device& device = ns::Device::currentDevice();
+    const std::string name = "Lab & Büro #2 100%+", version = "6.1.0-rc1+deb #1 SMP&x=y";
+    device.setNameForTesting(name);
+    device.setSystemVersionForTesting(version);
+    EXPECT_TRUE(server().freshNotificationDevice({0x01}, std::string("7")));
+    device.setNameForTesting(std::nullopt);
+    device.setSystemVersionForTesting(std::nullopt);
+    const auto sent = waitFor("/pelk/freshNotificationToken", 1);
+    const std::string& target = sent.back().target;
+    EXPECT_EQ(FakeSite::queryValue(target, "name"), name) << target;
+    EXPECT_EQ(FakeSite::queryValue(target, "model"), "PC") << target;
+    EXPECT_EQ(FakeSite::queryValue(target, "systemVersion"), version) << target;
+    EXPECT_EQ(FakeSite::queryValue(target, "accountID"), "7") << target;
+    EXPECT_EQ(target.find('#'), std::string::npos) << target;
+}
+
 TEST_F(PelkServerPush, TheHandedInTokenIsKeptAndBoundToTheLastSignIn)
 {
     signIn();

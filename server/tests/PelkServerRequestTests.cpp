@@ -4,6 +4,7 @@
 #include "tests/support/HttpServer.h"
 #include "ServerTestSupport.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -248,30 +249,62 @@ TEST_F(PelkServerRequests, TheVerificationHeaderGoesOnlyToTheConfiguredServer)
     }
 }
 
+// A server path names no fragment: a "#" in a value goes as "%23" for the GET and the POST
+// alike, the rest of the query still reaches the site, and the digest covers the path as given.
+TEST_F(PelkServerRequests, AHashInAServerPathIsSentEncodedAndTheQueryGoesWhole)
+{
+    m_loop.any("/tag", [](const auto&, auto& res) { res.setContent("ok", "text/plain"); });
+    const std::string path = "tag?name=C#&page=2";
+    for (const bool post : {false, true}) {
+        auto [record, handler] = ReplyRecord::make();
+        if (post)
+            m_client.postURL(path, {{"a", "b"}}, handler);
+        else
+            m_client.request(path, handler);
+        ASSERT_TRUE(record->wait()) << (post ? "POST" : "GET");
+        EXPECT_EQ(record->error, std::nullopt);
+        const auto received = m_loop.received();
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.back().target, "/tag?name=C%23&page=2") << (post ? "POST" : "GET");
+        EXPECT_EQ(received.back().header("PELKSERVERVERIFY"), m_client.makeVerify(path));
+    }
+}
+
 // A reply read as text and JSON on the main thread has an upper size: one byte more fails as a
-// request without a response, for the GET and the POST alike; the limit itself passes.
+// request without a response, for the GET, the form POST and the upload alike; the limit itself
+// passes.
 TEST_F(PelkServerRequests, RepliesLongerThanTheTextLimitFail)
 {
     const std::string atLimit(PelkServer::textReplyLimit, 'x');
     m_loop.any("/size/limit", [&](const auto&, auto& res) { res.setContent(atLimit, "text/plain"); });
     m_loop.any("/size/over", [&](const auto&, auto& res) { res.setContent(atLimit + "x", "text/plain"); });
+    enum class Kind { get, post, upload };
     struct Case {
-        bool post;
+        Kind kind;
         std::string name;
     };
-    for (const Case& c : {Case {false, "limit"}, Case {false, "over"}, Case {true, "over"}}) {
+    const Case cases[] = {{Kind::get, "limit"}, {Kind::get, "over"}, {Kind::post, "over"}, {Kind::upload, "over"}};
+    for (const Case& c : cases) {
+        const char* kind = c.kind == Kind::get ? "GET" : c.kind == Kind::post ? "POST" : "upload";
         auto [record, handler] = ReplyRecord::make();
-        if (c.post)
-            m_client.postURL("size/" + c.name, {}, handler);
-        else
+        switch (c.kind) {
+        case Kind::get:
             m_client.request("size/" + c.name, handler);
-        ASSERT_TRUE(record->wait(20)) << c.name;
+            break;
+        case Kind::post:
+            m_client.postURL("size/" + c.name, {}, handler);
+            break;
+        case Kind::upload:
+            m_client.postDataURL("size/" + c.name, ns::bytesFromString("face"), "face.jpg", "image", handler, nullptr);
+            break;
+        }
+        ASSERT_TRUE(record->wait(20)) << c.name << " " << kind;
         if (c.name == "limit") {
             EXPECT_EQ(record->error, std::nullopt);
             EXPECT_EQ(record->result ? record->result->size() : 0, atLimit.size());
         } else {
-            EXPECT_EQ(record->error, "0") << (c.post ? "POST" : "GET");
-            EXPECT_EQ(record->result, std::nullopt);
+            EXPECT_EQ(record->error, "0") << kind;
+            EXPECT_FALSE(record->result.has_value()) << kind << ": a reply of " << record->result->size() << " bytes";
         }
     }
 }

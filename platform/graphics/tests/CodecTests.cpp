@@ -193,6 +193,8 @@ TEST(ImageCodec, DecodingForASizeShrinksByAWholeFactorNeverBelowIt)
         {"PNG with alpha", true, true, 300, 300, 1, {40, 40}, 43, 43},
         {"JPEG at libjpeg's half, then halved", false, false, 2000, 1500, 1, {500, 375}, 500, 375},
         {"JPEG turned, at an eighth", false, false, 1600, 1200, 6, {100, 100}, 200, 150},
+        // libjpeg's half is 500, its quarter 250: the quarter would be below the size asked.
+        {"JPEG stopped at the half that still covers the size", false, false, 1000, 1000, 1, {300, 300}, 500, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace ui;
 using cg::Rect;
@@ -253,4 +254,14 @@ TEST(ViewHierarchy, ViewsKeptAfterTheirWindowGoesForgetIt)
     inner->setNeedsLayout(); // must not reach the freed window
     inner->setNeedsDisplay();
     EXPECT_EQ(outer->superview(), nullptr);
+}
+
+// The views' thread rule is checked in every build, the test builds too (they define NDEBUG):
+// a view reached from a worker stops the program with where it was reached.
+TEST(ViewThreadRuleDeathTest, AViewChangedOffTheMainThreadStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto view = View::make(Rect(0, 0, 10, 10));
+    EXPECT_DEATH(std::thread([&] { view->addSubview(View::make(Rect(0, 0, 1, 1))); }).join(), "main thread only");
+    EXPECT_DEATH(std::thread([&] { view->layoutIfNeeded(); }).join(), "View.cpp");
 }
