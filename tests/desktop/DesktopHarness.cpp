@@ -314,6 +314,25 @@ void DesktopTest::pickFile(const std::string& chooserTitle, const std::string& p
     ASSERT_EQ(std::system("timeout 20 xdotool key Return"), 0);
 }
 
+void DesktopTest::pickAllFilesIn(const std::string& chooserTitle, const std::string& folder, const std::function<void()>& beforeOpen)
+{
+    const std::string shown = folder.back() == '/' ? folder : folder + "/";
+    ASSERT_NO_FATAL_FAILURE(pickFile(chooserTitle, shown));
+    // Return in the location entry opens the folder, and the entry empties.
+    ASSERT_TRUE(waitFor([&] { return !dialogEntryHolds(chooserTitle, shown); })) << "the chooser never opened " << folder;
+    // Tab takes the focus to the list and selects its first file; Shift-End selects through the
+    // last. Return would open the file under the cursor alone: the Open button's Alt-O opens all.
+    const std::string dialog = "xdotool search --onlyvisible --name '" + chooserTitle + "'";
+    std::string select = "timeout 20 " + dialog + " windowfocus --sync key Tab";
+    ASSERT_EQ(std::system(select.c_str()), 0) << select;
+    waitFor([] { return false; }, 1); // the list takes the focus
+    ASSERT_EQ(std::system("timeout 20 xdotool key shift+End"), 0);
+    waitFor([] { return false; }, 1); // and the selection
+    if (beforeOpen)
+        beforeOpen();
+    ASSERT_EQ(std::system("timeout 20 xdotool key alt+o"), 0);
+}
+
 bool DesktopTest::drawFrame()
 {
     window().setNeedsDisplayOfWindow();

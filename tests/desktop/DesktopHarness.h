@@ -126,6 +126,10 @@ protected:
     // In the GTK file chooser of that title (in this process), once it shows: `path` typed into
     // its location entry with real keys and, once the entry holds it, Return.
     void pickFile(const std::string& chooserTitle, const std::string& path);
+    // In a chooser that takes several files: the folder typed into its location entry, then,
+    // once it shows, every file in it selected with real keys and opened; `beforeOpen` runs
+    // just before the Open key is sent.
+    void pickAllFilesIn(const std::string& chooserTitle, const std::string& folder, const std::function<void()>& beforeOpen = {});
     // The window as the X server shows it (ImageMagick's import), as
     // build/test-output/desktop/NAME.png; returns the path.
     std::string screenshot(const std::string& name);
