@@ -82,7 +82,7 @@ std::shared_ptr<cg::Image> shownCopy(const std::shared_ptr<cg::Image>& upright, 
 // is scaled to a square later, so a cut that kept only the covered part came out stretched.
 std::shared_ptr<cg::Image> cutOut(const std::shared_ptr<cg::Image>& picture, const cg::Rect& crop)
 {
-    const auto& bitmap = picture->CGImage();
+    const auto bitmap = picture->CGImage();
     const double bw = bitmap->width(), bh = bitmap->height();
     // A picture of scale 2 or 3 (named "@2x" or "@3x") has that many pixels to a point. Whole
     // pixels for the origin keep the copy exact.
@@ -318,7 +318,7 @@ std::shared_ptr<cg::Image> UISelectImageDemoView::fixOrientation(const std::shar
     else if (o == O::leftMirrored || o == O::rightMirrored)
         transform = transform.translated(h, 0).scaled(-1, 1);
 
-    const auto& bitmap = image->CGImage();
+    const auto bitmap = image->CGImage();
     // At one pixel a point the upright copy is the same pixels moved, without drawing them
     // through the turned transform.
     if (image->scale() == 1)

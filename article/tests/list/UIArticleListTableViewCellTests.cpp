@@ -289,7 +289,9 @@ TEST_F(ListRow, AHugeFaceIsDecodedAtTheSizeShownWithoutHoldingTheMainThread)
     EXPECT_LT(configuring, 0.1 * testsupport::timeScale()) << "the row was held while it was being configured";
     EXPECT_LT(longest, 0.5 * testsupport::timeScale()) << "the main thread was held " << longest << " s";
 
-    const auto& shown = *cell->authFaceImageView()->image()->CGImage();
+    const auto shownHeld = cell->authFaceImageView()->image()->CGImage();
+
+    const auto& shown = *shownHeld;
     const double pixels = cell->authFaceImageView()->bounds().width() * ui::Screen::mainScreen().scale();
     EXPECT_GE(shown.width(), pixels);
     EXPECT_LE(shown.width(), 2 * pixels) << "decoded far larger than it is drawn";

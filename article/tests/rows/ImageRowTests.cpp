@@ -284,7 +284,7 @@ TEST_F(ImageRowTest, APhotoIsDecodedAtTheSizeItIsDrawn)
     ASSERT_TRUE(waitFor([&] { return loaded(*row) && row->myImageView()->image()->size().width > 320; }));
 
     // Drawn at 1000 x 750 points: libjpeg's quarter, not the 47 MB of the stored pixels.
-    auto& bitmap = row->myImageView()->image()->CGImage();
+    const auto bitmap = row->myImageView()->image()->CGImage();
     EXPECT_GE(bitmap->width(), 1000);
     EXPECT_LT(bitmap->width(), 2000);
     EXPECT_LT(bitmap->height(), 1500);

@@ -205,7 +205,8 @@ TEST(ImageCodec, DecodingForASizeShrinksByAWholeFactorNeverBelowIt)
         auto image = Image::imageWithDataFitting(bytes, c.ask);
         ASSERT_TRUE(image);
         EXPECT_EQ(exifFromOrientation(image->imageOrientation()), c.exif);
-        const auto& bitmap = *image->CGImage();
+        const auto bitmapHeld = image->CGImage();
+        const auto& bitmap = *bitmapHeld;
         ASSERT_EQ(bitmap.width(), c.wantWidth);
         ASSERT_EQ(bitmap.height(), c.wantHeight);
         EXPECT_EQ(bitmap.hasAlpha(), c.fading);

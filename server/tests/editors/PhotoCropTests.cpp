@@ -144,7 +144,8 @@ TEST(CropPictures, AQuarterTurnLeftKeepsEveryPixel)
 {
     auto turned = UISelectImageDemoView::rotate_left(picture(40, 30));
     ASSERT_TRUE(turned);
-    const auto& b = *turned->CGImage();
+    const auto bHeld = turned->CGImage();
+    const auto& b = *bHeld;
     ASSERT_EQ(b.width(), 30);
     ASSERT_EQ(b.height(), 40);
     // Turning left, the top row becomes the left column read upwards.
@@ -302,7 +303,8 @@ TEST(CropView, APictureThatDoesNotFillTheRoundHoleGivesASquareFaceWithItsCircleR
     auto stored = cg::Image::imageWithData(*face);
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), cg::Size(128, 128));
-    const auto& bitmap = *stored->CGImage();
+    const auto bitmapHeld = stored->CGImage();
+    const auto& bitmap = *bitmapHeld;
     int left = 128, right = -1, top = 128, bottom = -1;
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {
@@ -492,7 +494,8 @@ TEST(CropView, DoneCutsInThePixelsOfAPictureOfScaleTwoOrThree)
         view->done_button()->sendActionsForControlEvents(ui::ControlEvents::TouchUpInside);
         ASSERT_EQ(receiver->images.size(), 1u);
         ASSERT_TRUE(receiver->images[0]);
-        const auto& bitmap = *receiver->images[0]->CGImage();
+        const auto bitmapHeld = receiver->images[0]->CGImage();
+        const auto& bitmap = *bitmapHeld;
         EXPECT_EQ(bitmap.width(), 660) << "the whole picture that the hole shows";
         EXPECT_EQ(bitmap.height(), 660);
         EXPECT_EQ(croptest::origin(bitmap, 0, 0), (Where{0, 0}));
@@ -548,7 +551,8 @@ TEST(CropView, ACameraSizedPictureIsCutAndTurnedOnAWorkerWhileASpinnerTurns)
     const auto& cut = receiver->images[0];
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), cg::Size(1024, 1024));
-    const auto& pixels = *cut->CGImage();
+    const auto pixelsHeld = cut->CGImage();
+    const auto& pixels = *pixelsHeld;
     struct Probe {
         double x, y;  // in the 3000 x 3000 hole's picture pixels
     };

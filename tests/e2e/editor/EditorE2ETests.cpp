@@ -189,7 +189,8 @@ TEST_F(E2EEditor, PicturesTakenWithTheCameraTurnedAreRecordedUprightAndFillTheir
         const auto picture = cg::Image::imageWithData(*served.data);
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->imageOrientation(), cg::ImageOrientation::up);
-        const auto& pixels = *picture->CGImage();
+        const auto pixelsHeld = picture->CGImage();
+        const auto& pixels = *pixelsHeld;
         ASSERT_EQ(pixels.width(), turned ? 60 : 120);
         const int r = pixels.width() - 4, b = pixels.height() - 4;
         EXPECT_TRUE(corner(pixels, 3, 3, c.topLeft)) << "top left";
