@@ -68,6 +68,11 @@ std::shared_ptr<cg::Image> shownCopy(const std::shared_ptr<cg::Image>& upright, 
         auto pixels = fitted ? fitted->CGImage() : nullptr;
         if (!pixels)
             return nullptr;
+        // The decoder shrinks by halves only: what is still past the screen goes as for pixels held.
+        const int rest = int(std::ceil(std::max(pixels->width(), pixels->height()) / wanted));
+        if (rest > 1)
+            if (auto reduced = cg::BitmapTransform::reduced(pixels, rest))
+                pixels = reduced;
         return cg::Image::imageWithCGImage(pixels, pixels->width() / points.width, cg::ImageOrientation::up);
     }
     auto reduced = cg::BitmapTransform::reduced(upright->CGImage(), factor);
