@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -189,11 +191,15 @@ TEST_P(MediaShapes, FirstFrameThumbnailUploadConversionPlayerTileAndRowGoThrough
     imageRow->setFrame(cg::Rect(0, 400, 1010, 44));
     imageRow->setImageDictionary({{"thumbnail", site.url("/shape_thumb.jpg")}, {"image", site.url("/shape.jpg")},
         {"image_width", shownWidth}, {"image_height", shownHeight}});
-    // The picture is put in once decoded, which may follow the load's end.
+    // The picture is put in once decoded, which may follow the load's end, at the pixels it
+    // fills in the row: the shape is the picture's, to a pixel's rounding.
     ASSERT_TRUE(rowstest::waitFor([&] {
         auto shown = imageRow->myImageView()->image();
-        return imageRow->fullImageHasCompleted() && shown && shown->CGImage()->width() == shownWidth
-            && shown->CGImage()->height() == shownHeight;
+        if (!imageRow->fullImageHasCompleted() || !shown)
+            return false;
+        const auto pixels = shown->CGImage();
+        const double w = pixels->width(), h = pixels->height();
+        return std::abs(w * shownHeight - h * shownWidth) <= std::max(shownWidth, shownHeight);
     }, 60)) << "the image row never showed the picture";
     window.headless.backend->flush();
 

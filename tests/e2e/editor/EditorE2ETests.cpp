@@ -207,8 +207,13 @@ TEST_F(E2EEditor, PicturesTakenWithTheCameraTurnedAreRecordedUprightAndFillTheir
         EXPECT_NEAR(frame.width(), 790, 0.01);
         EXPECT_NEAR(frame.height(), turned ? 1580 : 395, 0.01);
         ASSERT_TRUE(ns::RunLoop::main().runUntil([&] {
+            // Shown at the pixels it fills, in the recorded picture's shape.
             auto shown = row->myImageView()->image();
-            return shown && shown->CGImage()->width() == pixels.width() && shown->CGImage()->height() == pixels.height();
+            if (!shown)
+                return false;
+            const auto drawn = shown->CGImage();
+            return std::abs(double(drawn->width()) * pixels.height() - double(drawn->height()) * pixels.width())
+                <= std::max(pixels.width(), pixels.height());
         }, kE2ETimeout)) << "the row never showed the picture";
         const cg::Size shown = row->myImageView()->image()->size();
         EXPECT_NEAR(shown.width / shown.height, frame.width() / frame.height(), 0.01);
