@@ -1,12 +1,10 @@
 #include "article/UIArticleRowPicture.h"
 
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/BitmapTransform.h"
 #include "platform/graphics/ImageCache.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Screen.h"
 
-#include <cairo.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -62,22 +60,8 @@ std::shared_ptr<cg::Image> decodeAtDrawnSize(const ns::Bytes& bytes, cg::Size pi
     const bool larger = width >= int(std::lround(shown.width)) || height >= int(std::lround(shown.height));
     if (same || (larger && !grow))
         return image;
-    auto upright = image->uprightBitmap();
-    const int factor = std::min(cg::BitmapTransform::reductionFactor(upright->width(), width),
-        cg::BitmapTransform::reductionFactor(upright->height(), height));
-    auto source = cg::BitmapTransform::reduced(upright, factor);
-    if (!source)
-        source = upright;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, double(width) / source->width(), double(height) / source->height());
-    cairo_set_source_surface(cr, source->surface(), 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return cg::Image::imageWithCGImage(cg::Bitmap::adoptSurface(surface, source->hasAlpha()));
+    auto exact = cg::Image::imageAtPixels(image, width, height);
+    return exact ? exact : image;
 }
 
 // glibc raises its mmap threshold to the size of every mapped block freed, so after the first

@@ -20,7 +20,7 @@
 #include "tests/support/HttpServer.h"
 #include "tests/support/MainThreadHolds.h"
 #include "tests/support/PhonePhoto.h"
-#include "tests/support/ResidentMemory.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <algorithm>
 #include <malloc.h>

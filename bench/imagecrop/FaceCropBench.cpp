@@ -5,6 +5,7 @@
 // alone with our decoder. Time, peak memory above what was resident before each step, and the
 // longest hold of the main thread (its CPU time, as the window tests count it).
 // Run: build/bin/imagecrop_bench (figures on standard output).
+#include "tests/support/ProcessStatus.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/BlendMode.h"
 #include "platform/graphics/Bitmap.h"
@@ -37,18 +38,9 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-long statusKB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
+long statusKB(const char* key) { return testsupport::statusKilobytes(key); }
 
-// The peak resident size starts again from the current one (Linux: clear_refs 5).
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() { testsupport::resetPeakResident(); }
 
 struct Span {
     Clock::time_point start = Clock::now();

@@ -7,6 +7,7 @@
 // a time, and reading the same files.
 // Run: build/bin/save_bench [photos|mixed] 2>/dev/null (figures on standard output, the log on
 // standard error).
+#include "tests/support/ProcessStatus.h"
 #include "article/edit/UIArticleEditFileTableViewCell.h"
 #include "article/edit/UIArticleEditVideosTableViewCell.h"
 #include "article/edit/UIArticleEditViewController.h"
@@ -47,19 +48,10 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-long statusKB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
+long statusKB(const char* key) { return testsupport::statusKilobytes(key); }
 double residentMB() { return statusKB("VmRSS:") / 1024.0; }
 double peakMB() { return statusKB("VmHWM:") / 1024.0; }
-// The peak starts again from what is resident now (Linux: clear_refs 5).
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() { testsupport::resetPeakResident(); }
 
 // A photograph-like picture: gradients, texture and noise, about the bytes a camera writes.
 std::vector<std::uint8_t> photoJPEG(int w, int h)

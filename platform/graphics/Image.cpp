@@ -175,6 +175,17 @@ std::shared_ptr<Bitmap> Image::resampled(int width, int height) const
     return copy;
 }
 
+std::shared_ptr<Image> Image::imageAtPixels(const std::shared_ptr<Image>& image, int width, int height)
+{
+    if (!image)
+        return nullptr;
+    const auto stored = image->CGImage();
+    if (!stored)
+        return nullptr;
+    auto bitmap = image->resampledFrom(stored, width, height);
+    return bitmap ? imageWithCGImage(std::move(bitmap)) : nullptr;
+}
+
 std::shared_ptr<Bitmap> Image::resampledFrom(const std::shared_ptr<Bitmap>& stored, int width, int height) const
 {
     if (width < 1 || height < 1 || width > maxSurfaceSide || height > maxSurfaceSide)

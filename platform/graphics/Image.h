@@ -66,6 +66,10 @@ public:
     // and orientation. nullptr when the pixels cannot be had. Any thread.
     static std::shared_ptr<Image> imageFitting(const std::shared_ptr<Image>& image, Size maxPixels);
 
+    // The picture upright at exactly `width` x `height` pixels (scale 1), averaged down by a whole
+    // factor first where it shrinks a lot; nullptr when its pixels cannot be had or Cairo
+    // refuses the size. Any thread: a view that draws it at that size draws it as it is.
+    static std::shared_ptr<Image> imageAtPixels(const std::shared_ptr<Image>& image, int width, int height);
     // Draws upright into `rect` of the current context (top-left origin), stretched to fill it.
     void drawInRect(const Rect& rect) const;
     void drawInRect(const Rect& rect, BlendMode mode, double alpha) const;

@@ -76,6 +76,11 @@ PelkCacheFile::~PelkCacheFile()
 
 std::shared_ptr<const PelkCacheFile> PelkCacheFile::open(const std::string& path)
 {
+    // Looked at before it is opened: even a reader that does not wait counts as one to a FIFO's
+    // writer. The check after the open covers a file swapped in between.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+        return nullptr;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return nullptr;

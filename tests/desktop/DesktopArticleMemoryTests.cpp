@@ -14,7 +14,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/MainThreadHolds.h"
 #include "tests/support/PhonePhoto.h"
-#include "tests/support/ResidentMemory.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <algorithm>
 #include <cstdio>

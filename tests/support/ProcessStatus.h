@@ -1,11 +1,15 @@
 #pragma once
 // What the tests and benchmarks read of their own process in /proc (Linux): a field of
-// /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"), and a fresh start of the peak.
+// /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"), the resident bytes now, and a fresh
+// start of the peak.
 
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -18,6 +22,18 @@ inline long statusKilobytes(const char* field)
             return std::atol(line.c_str() + std::strlen(field));
     }
     return 0;
+}
+
+// Resident bytes of this process (the second field of /proc/self/statm); 0 when unreadable.
+inline std::size_t residentBytes()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    unsigned long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 // The peak resident size ("VmHWM:") starts again from the current one.
