@@ -167,6 +167,8 @@ TEST_F(DesktopArticleMemory, FiftyPhonePhotosScrollWithShortHoldsInBoundedFlatMe
     // The holds are reported, not bounded: in this window they are still 120-180 ms (frames that
     // perf does not resolve, under llvmpipe), against 38 ms for the same screen headless
     // (bench/articleview). The memory below is what the row code decides.
+    if (!testsupport::residentMemoryIsTheProgramsOwn())
+        return;
     const double peak = *std::max_element(afterPass.begin(), afterPass.end());
     EXPECT_LT(peak, 500) << "resident memory with the article open";
     // Flat: no pass ends more than 5 % above the first of the six.
@@ -209,7 +211,9 @@ TEST_F(DesktopArticleMemory, ArticlesOpenedAndClosedGiveTheirMemoryBack)
     EXPECT_GE(opened, 25) << "too few articles on the site";
     // Headless, an article opened and closed keeps nothing (bench/articleview); the window's
     // renderer keeps about 0.3 MB more of its own. Rows that kept their pictures kept 2.3 MB.
-    EXPECT_LT(each, 1.0) << "articles opened and closed keep their memory";
+    if (testsupport::residentMemoryIsTheProgramsOwn()) {
+        EXPECT_LT(each, 1.0) << "articles opened and closed keep their memory";
+    }
 }
 
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "server/client/PelkServer.h"
 #include "tests/support/MainThreadHolds.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,12 +30,7 @@
 
 namespace {
 
-double residentMB()
-{
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
+double residentMB() { return double(testsupport::residentBytes()) / (1 << 20); }
 
 // A camera's file of a picture that, upright, is w x h in quadrants, red and green above blue
 // and white: its pixels stored turned back as the EXIF turn `tag` says, and the tag written.
@@ -144,7 +140,9 @@ TEST_F(DesktopEditorPhotos, FiftyPhonePhotosPickedAtOnceStaySmallInMemoryAndCome
     // (the same pick headless holds 59 ms, bench/edit), and what holds it is not found yet.
     std::printf("longest main-thread hold after Open: %.0f ms; resident %.0f MB (%.0f MB before the pick)\n",
                 longest * 1000, resident, before);
-    EXPECT_LT(resident, 400) << "resident before the pick " << before << " MB";
+    if (testsupport::residentMemoryIsTheProgramsOwn()) {
+        EXPECT_LT(resident, 400) << "resident before the pick " << before << " MB";
+    }
 
     // Upright: the red quadrant at the top left and the white one at the bottom right.
     int checked = 0;

@@ -134,8 +134,10 @@ TEST_F(DesktopVideo, FirstPlayOfALongMovieKeepsTheWindowAnsweringAndMemoryLow)
     EXPECT_EQ(std::filesystem::file_size(UIArticleVideoTableViewCell::currentVideoPath()), size);
     EXPECT_LT(longest, 0.1 * testsupport::timeScale()) << "the window worked " << longest << " s without answering";
     // The movie's bytes are never in memory; what playing adds is its decoder's.
-    EXPECT_LT(fetchedPeak, long(size >> 20) / 4) << "fetching and copying a movie of " << (size >> 20)
-                                                  << " MB grew the peak by " << fetchedPeak << " MB";
+    if (testsupport::residentMemoryIsTheProgramsOwn()) {
+        EXPECT_LT(fetchedPeak, long(size >> 20) / 4) << "fetching and copying a movie of " << (size >> 20)
+                                                      << " MB grew the peak by " << fetchedPeak << " MB";
+    }
     std::printf("first play of a %llu MB movie: longest main-thread hold from its arrival to playing %.3f s; "
                 "peak memory +%ld MB once copied, +%ld MB playing\n",
         static_cast<unsigned long long>(size >> 20), longest, fetchedPeak, playingPeak);

@@ -36,6 +36,17 @@ inline std::size_t residentBytes()
     return read == 2 ? std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// Whether resident memory is the program's own: AddressSanitizer keeps freed blocks in
+// quarantine and pads each with red zones, so in the sanitized build memory bounds say nothing.
+constexpr bool residentMemoryIsTheProgramsOwn()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 // The peak resident size ("VmHWM:") starts again from the current one.
 inline void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
