@@ -5,6 +5,7 @@
 // alone with our decoder. Time, peak memory above what was resident before each step, and the
 // longest hold of the main thread (its CPU time, as the window tests count it).
 // Run: build/bin/imagecrop_bench (figures on standard output).
+#include "tests/support/PhonePhoto.h"
 #include "tests/support/ProcessStatus.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/BlendMode.h"
@@ -49,25 +50,8 @@ struct Span {
     double peakMB() const { return (statusKB("VmHWM:") - residentKB) / 1024.0; }
 };
 
-// A photograph-like picture: gradients, texture and sensor noise, about the bytes a camera
-// writes for its size.
-std::vector<std::uint8_t> photoJPEG(int w, int h)
-{
-    std::mt19937 rng(11);
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
-            const int n = int(rng() % 16);
-            const int texture = int(24 * std::sin(x * 0.05) * std::cos(y * 0.03));
-            p[0] = std::uint8_t(std::clamp(x * 200 / w + texture + n, 0, 255));
-            p[1] = std::uint8_t(std::clamp(y * 200 / h - texture + n, 0, 255));
-            p[2] = std::uint8_t(std::clamp(128 + texture + n, 0, 255));
-            p[3] = 255;
-        }
-    auto bitmap = cg::Bitmap::fromRGBA(w, h, rgba.data(), false);
-    return *cg::ImageCodec::encodeJPEG(*bitmap, 0.9);
-}
+// A photograph-like picture, about the bytes a camera writes for its size.
+std::vector<std::uint8_t> photoJPEG(int w, int h) { return testsupport::phonePhoto(11, w, h); }
 
 class Owner : public UISelectImageViewDelegate {
 public:

@@ -7,6 +7,7 @@
 // a time, and reading the same files.
 // Run: build/bin/save_bench [photos|mixed] 2>/dev/null (figures on standard output, the log on
 // standard error).
+#include "tests/support/PhonePhoto.h"
 #include "tests/support/ProcessStatus.h"
 #include "article/edit/UIArticleEditFileTableViewCell.h"
 #include "article/edit/UIArticleEditVideosTableViewCell.h"
@@ -53,23 +54,8 @@ double residentMB() { return statusKB("VmRSS:") / 1024.0; }
 double peakMB() { return statusKB("VmHWM:") / 1024.0; }
 void resetPeak() { testsupport::resetPeakResident(); }
 
-// A photograph-like picture: gradients, texture and noise, about the bytes a camera writes.
-std::vector<std::uint8_t> photoJPEG(int w, int h)
-{
-    std::mt19937 rng(11);
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
-            const int n = int(rng() % 16);
-            const int texture = int(24 * std::sin(x * 0.05) * std::cos(y * 0.03));
-            p[0] = std::uint8_t(std::clamp(x * 200 / w + texture + n, 0, 255));
-            p[1] = std::uint8_t(std::clamp(y * 200 / h - texture + n, 0, 255));
-            p[2] = std::uint8_t(std::clamp(128 + texture + n, 0, 255));
-            p[3] = 255;
-        }
-    return *cg::ImageCodec::encodeJPEG(*cg::Bitmap::fromRGBA(w, h, rgba.data(), false), 0.9);
-}
+// A photograph-like picture, about the bytes a camera writes for its size.
+std::vector<std::uint8_t> photoJPEG(int w, int h) { return testsupport::phonePhoto(11, w, h); }
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
