@@ -46,8 +46,7 @@ protected:
 TEST_F(DesktopComment, AFailedCommentStaysWithItsTextAndReplySendsItAgainToTheSite)
 {
     e2eSignUp(e2eUniqueEmail("desk-comment"), "desktop-pass-2");
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     auto list = openList(0);
     ASSERT_TRUE(list);

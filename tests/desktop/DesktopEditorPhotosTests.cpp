@@ -84,8 +84,7 @@ TEST_F(DesktopEditorPhotos, FiftyPhonePhotosPickedAtOnceStaySmallInMemoryAndCome
     auto uploaded = e2eUpload("article/image_update?article_id=" + article + "&value=0",
         {{"image.jpg", e2ePicture(400, 300, false)}, {"text", std::string("already there")}});
     ASSERT_TRUE(uploaded.json()) << uploaded.error.value_or("");
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
     std::shared_ptr<UIArticleEditViewController> editor;
     std::shared_ptr<ui::CollectionViewCell> add;

@@ -45,8 +45,7 @@ protected:
                 {"text", std::string("cap song")}});
         ASSERT_TRUE(mp3.json()) << mp3.error.value_or("");
 
-        ASSERT_NO_FATAL_FAILURE(launch());
-        ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+        ASSERT_NO_FATAL_FAILURE(launchSignedIn());
         ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
         ASSERT_TRUE(waitFor([&] {
             editor = std::dynamic_pointer_cast<UIArticleEditViewController>(visibleController());

@@ -42,8 +42,7 @@ protected:
     void openCrop(const std::string& picture)
     {
         e2eSignUp(e2eUniqueEmail("face"), "desktop-pass-1");
-        ASSERT_NO_FATAL_FAILURE(launch());
-        ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+        ASSERT_NO_FATAL_FAILURE(launchSignedIn());
         auto settings = settingsTable();
         ASSERT_TRUE(settings);
         ASSERT_TRUE(waitFor([&] { return settings->tableView()->cellForRowAtIndexPath({2, 0}) != nullptr; }))

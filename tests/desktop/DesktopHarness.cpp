@@ -1,5 +1,7 @@
 #include "DesktopHarness.h"
 
+#include "server/client/PelkServer.h"
+
 #include "app/AppDelegate.h"
 #include "app/UIAccountTableViewController.h"
 #include "article/list/UIArticleListTableViewController.h"
@@ -50,6 +52,12 @@ void DesktopTest::SetUp()
         GTEST_SKIP() << "no X display: run the desktop tests through desktop-run.sh (ctest -L desktop)";
     if (launchedOnce())
         GTEST_SKIP() << "the application launches once per process: run one case at a time (--gtest_filter), as CTest does";
+}
+
+void DesktopTest::launchSignedIn()
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
 }
 
 void DesktopTest::launch()

@@ -45,6 +45,8 @@ protected:
     // window, pointed at the site, and waits until the window is mapped and drawn. Once per
     // process: CTest runs each case as a process of its own.
     void launch();
+    // Launches, then waits until the account the case signed up with is the one signed in.
+    void launchSignedIn();
     ui::Window& window() const;
     ui::WindowBackendGtk& backend() const;
     // The controller the user sees (through presented, navigation and tab containers).

@@ -95,8 +95,7 @@ TEST_F(DesktopList, APressBesideAnOpenRowsActionsOnlyHidesThem)
     e2eSignUp(e2eUniqueEmail("swipe"), "desktop-pass-1");
     for (const char* title : {"Older", "Newer"})
         ASSERT_TRUE(e2ePost("/article/update_article_json.html", {{"title", title}, {"text", "a row"}}).json());
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     auto list = openList(1);
     ASSERT_TRUE(list);
     auto table = list->tableView();

@@ -71,8 +71,7 @@ TEST_F(DesktopReorder, HoldingTheFirstTileAndMovingItReordersThePicturesOnTheSit
     ASSERT_EQ(before.size(), 4u);
     const long long a = before[0], b = before[1], c = before[2], d = before[3];
 
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     // Settings, "My articles", then the article's detail button opens the editor.
     ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
 

@@ -65,8 +65,7 @@ TEST_F(DesktopScreenChange, ADoubleClickOnArticlesOpensTheListAndNoArticle)
 TEST_F(DesktopScreenChange, ADoubleClickOnLogOutSignsOutAndAsksNothingElse)
 {
     e2eSignUp(e2eUniqueEmail("logout"), "desktop-pass-1");
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     auto settings = settingsTable();
     ASSERT_TRUE(settings);
     auto table = settings->tableView();
@@ -109,8 +108,7 @@ TEST_F(DesktopScreenChange, AfterTheErrorAlertOfAFailedSignInTheFieldThatHadTheF
 {
     const std::string email = e2eUniqueEmail("refocus");
     e2eSignUp(email, "desktop-pass-1");
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     PelkServer::shareServer()->logoutWithHandler([](bool, std::optional<std::string>) {});
     ASSERT_TRUE(waitFor([&] { return !PelkServer::shareServer()->currentUser(); }));
     auto login = openLogin();

@@ -104,8 +104,7 @@ TEST_F(DesktopShownState, LogInIsDrawnInTheColourOfItsStateAsSoonAsItChanges)
 TEST_F(DesktopShownState, ReplyIsDrawnInTheTintOnceTheCommentHasText)
 {
     e2eSignUp(e2eUniqueEmail("shown-reply"), "desktop-pass-3");
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     auto list = openList(0);
     ASSERT_TRUE(list);
     std::shared_ptr<UIArticleListTableViewCell> row;
@@ -142,8 +141,7 @@ TEST_F(DesktopShownState, EveryPictureTileTheWheelBringsIntoViewIsDrawnWhole)
             {{"image.jpg", e2ePicture(160 + 20 * i, 120, false)}, {"text", "tile " + std::to_string(i)}});
         ASSERT_TRUE(uploaded.json()) << uploaded.error.value_or("");
     }
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
     std::shared_ptr<UIArticleEditViewController> editor;
     ASSERT_TRUE(waitFor([&] {

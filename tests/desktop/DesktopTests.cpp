@@ -79,8 +79,7 @@ TEST_F(DesktopE2E, ASwipeOnAnOwnArticleUncoversDeleteAndPressingItRemovesTheArti
     auto user = e2eSignUp(e2eUniqueEmail("desktop"), "desktop-pass-1");
     auto created = e2ePost("/article/update_article_json.html", {{"title", "Swiped away"}, {"text", "to delete"}});
     ASSERT_TRUE(created.json()) << created.error.value_or("");
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     auto list = openList(1);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->articlesArray().size(), 1u);

@@ -158,8 +158,7 @@ TEST_F(DesktopVideo, PortraitMovieFromPhotoIsConvertedAddedAndSavedAsMp4)
     ASSERT_TRUE(created.json()) << created.error.value_or("");
     const long long article = ns::jsonIntegerValue((*created.json())["id"]);
 
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(waitFor([&] { return PelkServer::shareServer()->currentUser() != nullptr; })) << "not signed in";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_NO_FATAL_FAILURE(clickFirstOwnArticleDetail());
 
     // The video strip's add tile, scrolled into the window by the wheel when it lies below.
